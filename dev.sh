@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Sets up, builds and either starts Quillbrook or runs every test.
+#   ./dev.sh run    build, then start the program on the shipped names database
+#   ./dev.sh test   build, then run every test (what CI runs)
+# Installs the Debian packages it is missing (through sudo when not root) and
+# does nothing else when they are all there.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+build="${QUILLBROOK_BUILD_DIR:-$here/build}"
+
+build_packages=(cmake g++ make pkg-config qt6-base-dev libsqlite3-dev libsqlite3-0 fonts-wine)
+test_packages=(libgtest-dev xvfb xauth xdotool xclip x11-utils)
+
+install_missing() {
+    local missing=()
+    local pkg
+    for pkg in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$pkg")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    echo "Installing missing packages: ${missing[*]}"
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+configure_and_build() {
+    cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake --build "$build" --parallel "$(nproc)"
+}
+
+case "${1:-}" in
+run)
+    install_missing "${build_packages[@]}"
+    configure_and_build -DBUILD_TESTING=OFF
+    # The program looks for its names file in the working directory.
+    cd "$build"
+    exec ./quillbrook
+    ;;
+test)
+    install_missing "${build_packages[@]}" "${test_packages[@]}"
+    configure_and_build -DBUILD_TESTING=ON
+    QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
+    ;;
+*)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,91 @@
+#include "SqliteLibrary.h"
+
+#include "Errors.h"
+#include "SQLConnection.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace quillbrook {
+namespace {
+
+#ifdef _WIN32
+void* OpenLibrary(const std::string& fileName) {
+    const int length = MultiByteToWideChar(CP_UTF8, 0, fileName.c_str(), -1, nullptr, 0);
+    if (length <= 0) {
+        return nullptr;
+    }
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, fileName.c_str(), -1, wide.data(), length);
+    // Only the program's folder and the system folders: the working directory
+    // holds a names file that may have come from anywhere, so a library lying
+    // beside it must never be picked up.
+    return LoadLibraryExW(wide.c_str(), nullptr,
+                          LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+void* FindSymbol(void* library, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+void CloseLibrary(void* library) {
+    FreeLibrary(static_cast<HMODULE>(library));
+}
+#else
+void* OpenLibrary(const std::string& fileName) {
+    return dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+void* FindSymbol(void* library, const char* name) {
+    return dlsym(library, name);
+}
+void CloseLibrary(void* library) {
+    dlclose(library);
+}
+#endif
+
+} // namespace
+
+std::string DefaultSqliteLibraryName() {
+#if defined(_WIN32)
+    return "sqlite3.dll";
+#elif defined(__APPLE__)
+    return "libsqlite3.dylib";
+#else
+    return "libsqlite3.so.0";
+#endif
+}
+
+SqliteLibrary::SqliteLibrary(const std::string& fileName) : handle_(OpenLibrary(fileName)) {
+    if (handle_ == nullptr) {
+        throw LibraryNotFound(fileName);
+    }
+    bool complete = true;
+    auto bind = [&](auto& entry, const char* name) {
+        entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(FindSymbol(handle_, name));
+        complete = complete && entry != nullptr;
+    };
+    bind(open_v2, "sqlite3_open_v2");
+    bind(close_v2, "sqlite3_close_v2");
+    bind(errmsg, "sqlite3_errmsg");
+    bind(errstr, "sqlite3_errstr");
+    bind(extended_errcode, "sqlite3_extended_errcode");
+    bind(prepare_v2, "sqlite3_prepare_v2");
+    bind(step, "sqlite3_step");
+    bind(finalize, "sqlite3_finalize");
+    bind(column_count, "sqlite3_column_count");
+    bind(column_name, "sqlite3_column_name");
+    bind(column_text, "sqlite3_column_text");
+    bind(column_bytes, "sqlite3_column_bytes");
+    if (!complete) {
+        // A library by that name that is not a usable SQLite counts as absent.
+        CloseLibrary(handle_);
+        throw LibraryNotFound(fileName);
+    }
+}
+
+SqliteLibrary::~SqliteLibrary() {
+    CloseLibrary(handle_);
+}
+
+} // namespace quillbrook
