@@ -25,9 +25,12 @@ std::string JoinColumns(const ResultSet& result, std::initializer_list<const cha
 
 std::string AssembleName(const ResultSet& result, NameShape shape) {
     switch (shape) {
-    case NameShape::FirstName: return JoinColumns(result, {"GivenName"});
-    case NameShape::LastName: return JoinColumns(result, {"Surname"});
-    case NameShape::FirstAndLastName: return JoinColumns(result, {"GivenName", "Surname"});
+    case NameShape::FirstName:
+        return JoinColumns(result, {"GivenName"});
+    case NameShape::LastName:
+        return JoinColumns(result, {"Surname"});
+    case NameShape::FirstAndLastName:
+        return JoinColumns(result, {"GivenName", "Surname"});
     case NameShape::FirstMiddleAndLastName:
         return JoinColumns(result, {"GivenName", "MiddleInitial", "Surname"});
     }

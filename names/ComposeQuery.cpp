@@ -45,15 +45,27 @@ std::optional<std::string> ComposeQuery(const Selection& selection, std::string&
     if (allCategories) {
         filter.clear();
         switch (selection.gender) {
-        case GenderChoice::Male: gender = "WHERE GENDER=" + QuoteLiteral("male"); break;
-        case GenderChoice::Female: gender = "WHERE GENDER=" + QuoteLiteral("female"); break;
-        case GenderChoice::Either: gender.clear(); break;
+        case GenderChoice::Male:
+            gender = "WHERE GENDER=" + QuoteLiteral("male");
+            break;
+        case GenderChoice::Female:
+            gender = "WHERE GENDER=" + QuoteLiteral("female");
+            break;
+        case GenderChoice::Either:
+            gender.clear();
+            break;
         }
     } else {
         switch (selection.gender) {
-        case GenderChoice::Male: gender = " AND (GENDER=" + QuoteLiteral("male") + ")"; break;
-        case GenderChoice::Female: gender = " AND (GENDER=" + QuoteLiteral("female") + ")"; break;
-        case GenderChoice::Either: gender.clear(); break;
+        case GenderChoice::Male:
+            gender = " AND (GENDER=" + QuoteLiteral("male") + ")";
+            break;
+        case GenderChoice::Female:
+            gender = " AND (GENDER=" + QuoteLiteral("female") + ")";
+            break;
+        case GenderChoice::Either:
+            gender.clear();
+            break;
         }
     }
 

@@ -14,9 +14,9 @@ char FoldAscii(char c) {
 // Column names are compared the way the engine compares identifiers: ASCII
 // letters without regard to case, every other byte as it is.
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return FoldAscii(x) == FoldAscii(y);
+           });
 }
 
 } // namespace

@@ -25,7 +25,8 @@ private:
 class ResultSet {
 public:
     ResultSet() = default;
-    ResultSet(std::vector<Field> fields, bool hasRow) : fields_(std::move(fields)), hasRow_(hasRow) {}
+    ResultSet(std::vector<Field> fields, bool hasRow)
+        : fields_(std::move(fields)), hasRow_(hasRow) {}
 
     bool HasRow() const noexcept { return hasRow_; }
     const std::vector<Field>& Fields() const noexcept { return fields_; }

@@ -6,7 +6,12 @@
 namespace quillbrook {
 
 // The values are the item indexes of the window's drop-down lists.
-enum class NameShape { FirstName = 0, LastName = 1, FirstAndLastName = 2, FirstMiddleAndLastName = 3 };
+enum class NameShape {
+    FirstName = 0,
+    LastName = 1,
+    FirstAndLastName = 2,
+    FirstMiddleAndLastName = 3
+};
 enum class GenderChoice { Male = 0, Female = 1, Either = 2 };
 enum class CategoryMode { AllCategories, SpecificCategories };
 

@@ -62,7 +62,8 @@ SqliteLibrary::SqliteLibrary(const std::string& fileName) : handle_(OpenLibrary(
     }
     bool complete = true;
     auto bind = [&](auto& entry, const char* name) {
-        entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(FindSymbol(handle_, name));
+        entry =
+            reinterpret_cast<std::remove_reference_t<decltype(entry)>>(FindSymbol(handle_, name));
         complete = complete && entry != nullptr;
     };
     bind(open_v2, "sqlite3_open_v2");

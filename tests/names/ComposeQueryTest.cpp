@@ -1,0 +1,195 @@
+#include "names/ComposeQuery.h"
+
+#include "names/Categories.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quillbrook {
+namespace {
+
+// The window's 30 boxes in creation order, with the named ones checked.
+Selection SelectionOf(CategoryMode mode, GenderChoice gender,
+                      const std::set<std::string>& checked = {}) {
+    Selection selection;
+    selection.mode = mode;
+    selection.gender = gender;
+    for (std::string_view caption : kCategoryCaptions) {
+        selection.categories.push_back(
+            {std::string(caption), checked.count(std::string(caption)) > 0});
+    }
+    return selection;
+}
+
+std::set<std::string> AllCaptions() {
+    return {kCategoryCaptions.begin(), kCategoryCaptions.end()};
+}
+
+constexpr auto All = CategoryMode::AllCategories;
+constexpr auto Specific = CategoryMode::SpecificCategories;
+
+struct CompositionCase {
+    const char* name;
+    CategoryMode mode;
+    GenderChoice gender;
+    std::set<std::string> checked;
+    std::optional<std::string> statement;
+};
+
+class ComposeQueryTest : public ::testing::TestWithParam<CompositionCase> {};
+
+TEST_P(ComposeQueryTest, YieldsTheExactStatementOrNoQuery) {
+    const CompositionCase& c = GetParam();
+    std::string gender;
+    EXPECT_EQ(ComposeQuery(SelectionOf(c.mode, c.gender, c.checked), gender), c.statement);
+}
+
+const std::string kAllThirtyTerms =
+    "SELECT * FROM RNames WHERE (NAME_SET='American' OR NAME_SET='Norwegian' OR "
+    "NAME_SET='Arabic' OR NAME_SET='Australian' OR NAME_SET='Brazilian' OR NAME_SET='Russian' OR "
+    "NAME_SET='Chechen' OR NAME_SET='Scottish' OR NAME_SET='Chinese' OR NAME_SET='Slovenian' OR "
+    "NAME_SET='Croatian' OR NAME_SET='Swedish' OR NAME_SET='Czech' OR NAME_SET='Vietnamese' OR "
+    "NAME_SET='Danish' OR NAME_SET='Welsh' OR NAME_SET='Dutch' OR NAME_SET='Polish' OR "
+    "NAME_SET='Persian' OR NAME_SET='Welsh' OR NAME_SET='Eritrean' OR NAME_SET='Finnish' OR "
+    "NAME_SET='French' OR NAME_SET='German' OR NAME_SET='Greenlandish' OR NAME_SET='Hispanic' OR "
+    "NAME_SET='Hungarian' OR NAME_SET='Icelandic' OR NAME_SET='Italian' OR NAME_SET='Japanese' )  "
+    "AND (GENDER='male') ORDER BY RANDOM() LIMIT 1";
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, ComposeQueryTest,
+    ::testing::Values(
+        CompositionCase{"AllCategoriesMale",
+                        All,
+                        GenderChoice::Male,
+                        {},
+                        "SELECT * FROM RNames WHERE GENDER='male' ORDER BY RANDOM() LIMIT 1"},
+        CompositionCase{"AllCategoriesFemale",
+                        All,
+                        GenderChoice::Female,
+                        {},
+                        "SELECT * FROM RNames WHERE GENDER='female' ORDER BY RANDOM() LIMIT 1"},
+        CompositionCase{"AllCategoriesEitherHasNoWhereAtAll",
+                        All,
+                        GenderChoice::Either,
+                        {},
+                        "SELECT * FROM RNames  ORDER BY RANDOM() LIMIT 1"},
+        CompositionCase{"AmericanAndEnglishFemale",
+                        Specific,
+                        GenderChoice::Female,
+                        {"American", "English"},
+                        "SELECT * FROM RNames WHERE (NAME_SET='American' OR NAME_SET='Welsh' )  "
+                        "AND (GENDER='female') ORDER BY RANDOM() LIMIT 1"},
+        CompositionCase{
+            "OnlyDutchEither",
+            Specific,
+            GenderChoice::Either,
+            {"Dutch"},
+            "SELECT * FROM RNames WHERE (NAME_SET='Dutch' )  ORDER BY RANDOM() LIMIT 1"},
+        CompositionCase{"EnglishAloneSendsWelsh",
+                        Specific,
+                        GenderChoice::Male,
+                        {"English"},
+                        "SELECT * FROM RNames WHERE (NAME_SET='Welsh' )  AND (GENDER='male') "
+                        "ORDER BY RANDOM() LIMIT 1"},
+        CompositionCase{"EnglishWithWelshNamesWelshTwice",
+                        Specific,
+                        GenderChoice::Either,
+                        {"English", "Welsh"},
+                        "SELECT * FROM RNames WHERE (NAME_SET='Welsh' OR NAME_SET='Welsh' )  "
+                        "ORDER BY RANDOM() LIMIT 1"},
+        CompositionCase{"TermsFollowCreationOrderNotTheAlphabet",
+                        Specific,
+                        GenderChoice::Either,
+                        {"Arabic", "Norwegian"},
+                        "SELECT * FROM RNames WHERE (NAME_SET='Norwegian' OR NAME_SET='Arabic' )  "
+                        "ORDER BY RANDOM() LIMIT 1"},
+        CompositionCase{"AllThirtyBoxesMale", Specific, GenderChoice::Male, AllCaptions(),
+                        kAllThirtyTerms},
+        CompositionCase{"AllCategoriesIgnoresCheckedBoxes",
+                        All,
+                        GenderChoice::Female,
+                        {"Dutch", "Welsh", "Japanese"},
+                        "SELECT * FROM RNames WHERE GENDER='female' ORDER BY RANDOM() LIMIT 1"},
+        CompositionCase{
+            "NoBoxCheckedMaleIsNoQuery", Specific, GenderChoice::Male, {}, std::nullopt},
+        CompositionCase{
+            "NoBoxCheckedFemaleIsNoQuery", Specific, GenderChoice::Female, {}, std::nullopt},
+        CompositionCase{
+            "NoBoxCheckedEitherIsNoQuery", Specific, GenderChoice::Either, {}, std::nullopt}),
+    [](const ::testing::TestParamInfo<CompositionCase>& info) { return info.param.name; });
+
+TEST(ComposeQuery, RewritesTheGenderClauseEveryTime) {
+    std::string gender;
+    ComposeQuery(SelectionOf(Specific, GenderChoice::Male, {"Dutch"}), gender);
+    EXPECT_EQ(gender, " AND (GENDER='male')");
+
+    EXPECT_EQ(ComposeQuery(SelectionOf(Specific, GenderChoice::Either, {"Dutch"}), gender),
+              "SELECT * FROM RNames WHERE (NAME_SET='Dutch' )  ORDER BY RANDOM() LIMIT 1");
+    EXPECT_EQ(gender, "");
+
+    ComposeQuery(SelectionOf(All, GenderChoice::Female), gender);
+    EXPECT_EQ(gender, "WHERE GENDER='female'");
+}
+
+TEST(ComposeQuery, LeavesTheGenderClauseAloneWhenThereIsNoQuery) {
+    std::string gender = "WHERE GENDER='male'";
+    EXPECT_EQ(ComposeQuery(SelectionOf(Specific, GenderChoice::Female), gender), std::nullopt);
+    EXPECT_EQ(gender, "WHERE GENDER='male'");
+}
+
+TEST(ComposeQuery, DoublesASingleQuoteInsideACategoryValue) {
+    Selection selection;
+    selection.mode = Specific;
+    selection.gender = GenderChoice::Either;
+    selection.categories = {{"N'Ko", true}, {"Dutch", false}};
+    std::string gender;
+    EXPECT_EQ(ComposeQuery(selection, gender),
+              "SELECT * FROM RNames WHERE (NAME_SET='N''Ko' )  ORDER BY RANDOM() LIMIT 1");
+}
+
+struct QuoteCase {
+    const char* value;
+    const char* literal;
+};
+
+TEST(QuoteLiteral, EnclosesInQuotesAndDoublesEveryInnerQuote) {
+    const QuoteCase cases[] = {
+        {"Welsh", "'Welsh'"},
+        {"", "''"},
+        {"O'Brien", "'O''Brien'"},
+        {"''", "''''''"},
+        {"x'); DROP TABLE RNames; --", "'x''); DROP TABLE RNames; --'"},
+        {"Þórunn", "'Þórunn'"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QuoteLiteral(c.value), c.literal) << c.value;
+    }
+}
+
+TEST(ValueSentFor, MapsEnglishInAnyCaseToWelshAndKeepsOtherCaptions) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"English", "Welsh"},       {"english", "Welsh"},         {"ENGLISH", "Welsh"},
+        {"Welsh", "Welsh"},         {"Englishman", "Englishman"}, {"Engl", "Engl"},
+        {"Icelandic", "Icelandic"},
+    };
+    for (const auto& [caption, value] : cases) {
+        EXPECT_EQ(ValueSentFor(caption), value) << caption;
+    }
+}
+
+TEST(CategoryCaptions, NameTwentyNineDistinctSetsWithNoEnglishSet) {
+    std::set<std::string> sets;
+    for (std::string_view caption : kCategoryCaptions) {
+        sets.insert(ValueSentFor(caption));
+    }
+    EXPECT_EQ(sets.size(), 29u);
+    EXPECT_EQ(sets.count("English"), 0u);
+    EXPECT_EQ(sets.count("Welsh"), 1u);
+}
+
+} // namespace
+} // namespace quillbrook
