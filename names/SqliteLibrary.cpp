@@ -3,7 +3,11 @@
 #include "Errors.h"
 #include "SQLConnection.h"
 
+#include <type_traits>
+
 #ifdef _WIN32
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
 #include <dlfcn.h>
