@@ -1,0 +1,143 @@
+#include "Main.h"
+
+#include "ErrorBox.h"
+#include "names/AssembleName.h"
+#include "names/ComposeQuery.h"
+#include "ui_Main.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+#include <QUrl>
+#include <exception>
+
+#ifndef QUILLBROOK_MAKER_URL
+#error "QUILLBROOK_MAKER_URL names the maker's web address; the build sets it"
+#endif
+
+namespace {
+
+const QString kTitle = QStringLiteral("Quillbrook");
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent, std::string databaseName, std::string libraryName)
+    : QWidget(parent), Timer(new QTimer(this)),
+      SQLConnection(std::move(databaseName), std::move(libraryName)), ui(new Ui::TForm1) {
+    ui->setupUi(this);
+    // A fixed-size dialog-like window: system menu and minimise, never maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+
+    // Main.ui lists the boxes in their creation order, which is the order
+    // their categories enter a statement.
+    const auto boxes = ui->Panel1->findChildren<QCheckBox*>(Qt::FindDirectChildrenOnly);
+    categoryBoxes_.assign(boxes.begin(), boxes.end());
+
+    Timer->setInterval(1);
+    Timer->setSingleShot(true);
+    connect(Timer, &QTimer::timeout, this, [this] { Guarded([this] { TimerTimer(); }); });
+    connect(ui->BGenerate, &QPushButton::clicked, this,
+            [this] { Guarded([this] { BGenerateClick(); }); });
+    for (QRadioButton* radio : {ui->RadioButton1, ui->RadioButton2}) {
+        connect(radio, &QRadioButton::toggled, this, [this](bool checked) {
+            if (checked) {
+                Guarded([this] { RadioButton1Click(); });
+            }
+        });
+    }
+}
+
+TForm1::~TForm1() = default;
+
+template <typename Handler> void TForm1::Guarded(Handler&& handler) {
+    try {
+        handler();
+    } catch (const std::exception& failure) {
+        quillbrook::ShowError(this, QString::fromStdString(failure.what()));
+    } catch (...) {
+        quillbrook::ShowError(this, QStringLiteral("Unknown failure"));
+    }
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous() || shownBefore_) {
+        return;
+    }
+    shownBefore_ = true;
+    Guarded([this] { FormShow(); });
+
+    // No window manager can be relied on to place the window, so it centres
+    // itself on its screen before it first appears.
+    if (QScreen* where = screen() != nullptr ? screen() : QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(where->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void TForm1::FormShow() {
+    // Qt suffixes a window title with the application's display name unless
+    // the title already ends with it, so the application title comes first.
+    QGuiApplication::setApplicationDisplayName(kTitle);
+    setWindowTitle(kTitle);
+
+    const QUrl maker(QStringLiteral(QUILLBROOK_MAKER_URL));
+    ui->LinkLabel->setText(
+        QStringLiteral("<a href=\"%1\">%2</a>")
+            .arg(maker.toString(QUrl::FullyEncoded).toHtmlEscaped(), maker.host().toHtmlEscaped()));
+    ui->LinkLabel->adjustSize();
+    ui->LinkLabel->move((width() - ui->LinkLabel->width()) / 2, ui->LinkLabel->y());
+
+    if (!Timer->isActive()) {
+        Timer->start();
+    }
+}
+
+void TForm1::BGenerateClick() {
+    // start() on a running timer would restart its countdown.
+    if (!Timer->isActive()) {
+        Timer->start();
+    }
+}
+
+void TForm1::RadioButton1Click() {
+    ui->Panel1->setEnabled(ui->RadioButton2->isChecked());
+}
+
+void TForm1::TimerTimer() {
+    Timer->stop();
+    if (SQLConnection.Connected()) {
+        GenerateName();
+        return;
+    }
+    // The first tick only opens; a name waits for the next click.
+    SQLConnection.SetConnected(true);
+}
+
+void TForm1::GenerateName() {
+    const quillbrook::Selection selection = ReadSelection();
+    const std::optional<std::string> statement = quillbrook::ComposeQuery(selection, gender);
+    if (!statement) {
+        return;
+    }
+    const quillbrook::ResultSet result = SQLConnection.Execute(*statement);
+    const std::string name = quillbrook::AssembleName(result, selection.nameShape);
+    ui->TName->setText(QString::fromStdString(name));
+}
+
+quillbrook::Selection TForm1::ReadSelection() const {
+    quillbrook::Selection selection;
+    selection.nameShape = static_cast<quillbrook::NameShape>(ui->CName->currentIndex());
+    selection.gender = static_cast<quillbrook::GenderChoice>(ui->CGender->currentIndex());
+    selection.mode = ui->RadioButton2->isChecked() ? quillbrook::CategoryMode::SpecificCategories
+                                                   : quillbrook::CategoryMode::AllCategories;
+    selection.categories.reserve(categoryBoxes_.size());
+    for (const QCheckBox* box : categoryBoxes_) {
+        selection.categories.push_back({box->text().toStdString(), box->isChecked()});
+    }
+    return selection;
+}

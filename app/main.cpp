@@ -1,0 +1,21 @@
+#include "app/Main.h"
+
+#include "app/Startup.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLBROOK_VERSION));
+    QApplication::setWindowIcon(quillbrook::ApplicationIcon());
+    quillbrook::RegisterTahoma();
+
+    // The window is a top-level one of its own, so it is the program's
+    // taskbar entry; the style comes before it so it is built in that look.
+    quillbrook::ApplyStyle(quillbrook::kStyleName,
+                           quillbrook::StyleResource(quillbrook::kStyleName));
+
+    TForm1 form;
+    form.show();
+    return application.exec();
+}

@@ -1,0 +1,91 @@
+#include "app/Startup.h"
+
+#include "ModalBoxes.h"
+#include "app/Main.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QImage>
+#include <QRadioButton>
+#include <QtTest>
+#include <algorithm>
+
+using quillbrook::testing::ModalBoxes;
+
+class StartupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { qApp->setStyleSheet(QString()); }
+
+    void silverComesFromTheProgramsResources() {
+        ModalBoxes boxes;
+        QVERIFY(quillbrook::ApplyStyle(QString::fromLatin1(quillbrook::kStyleName),
+                                       quillbrook::StyleResource(quillbrook::kStyleName)));
+        QVERIFY(boxes.seen().isEmpty());
+        // Message boxes need a background of their own under a sheet.
+        QVERIFY(qApp->styleSheet().contains(QStringLiteral("QMessageBox")));
+    }
+
+    void aMissingStyleIsReportedAndTheDefaultLookStays() {
+        ModalBoxes boxes;
+        QVERIFY(!quillbrook::ApplyStyle(QStringLiteral("Silver"),
+                                        quillbrook::StyleResource(QStringLiteral("Gone"))));
+        QCOMPARE(boxes.seen().size(), 1);
+        const auto& box = boxes.seen().constFirst();
+        QCOMPARE(box.caption, QStringLiteral("Error"));
+        QCOMPARE(box.text, QStringLiteral("Style 'Silver' not found"));
+        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Close));
+        QCOMPARE(box.buttonCount, 1);
+        QVERIFY(qApp->styleSheet().isEmpty());
+    }
+
+    void inertCategoryBoxesLookAsWhenTheyTakeInput_data() {
+        QTest::addColumn<bool>("silver");
+        QTest::addColumn<bool>("sameLook");
+        QTest::newRow("under Silver: the same") << true << true;
+        QTest::newRow("under Qt's default look: greyed") << false << false;
+    }
+    void inertCategoryBoxesLookAsWhenTheyTakeInput() {
+        QFETCH(bool, silver);
+        QFETCH(bool, sameLook);
+        if (silver) {
+            QVERIFY(quillbrook::ApplyStyle(QStringLiteral("Silver"),
+                                           quillbrook::StyleResource(QStringLiteral("Silver"))));
+        }
+        TForm1 form(nullptr, "not-opened.sqlite");
+        auto* panel = form.findChild<QFrame*>(QStringLiteral("Panel1"));
+        auto* dutch = form.findChild<QCheckBox*>(QStringLiteral("CheckBox7"));
+        auto* welsh = form.findChild<QCheckBox*>(QStringLiteral("CheckBox11"));
+        QVERIFY(panel && dutch && welsh);
+        dutch->setChecked(true);
+        form.findChild<QRadioButton*>(QStringLiteral("RadioButton2"))->setChecked(true);
+        QVERIFY(panel->isEnabled());
+        const QImage checkedEnabled = dutch->grab().toImage();
+        const QImage uncheckedEnabled = welsh->grab().toImage();
+        form.findChild<QRadioButton*>(QStringLiteral("RadioButton1"))->setChecked(true);
+        QVERIFY(!panel->isEnabled());
+        const bool same = dutch->grab().toImage() == checkedEnabled &&
+                          welsh->grab().toImage() == uncheckedEnabled;
+        QCOMPARE(same, sameLook);
+    }
+
+    void iconHoldsEveryListedSize() {
+        const QIcon icon = quillbrook::ApplicationIcon();
+        QList<QSize> sizes = icon.availableSizes();
+        std::sort(sizes.begin(), sizes.end(),
+                  [](QSize a, QSize b) { return a.width() < b.width(); });
+        const QList<QSize> expected{{16, 16}, {24, 24}, {32, 32}, {48, 48},
+                                    {64, 64}, {72, 72}, {96, 96}, {128, 128}};
+        QCOMPARE(sizes, expected);
+        for (const QSize& size : expected) {
+            const QImage image = icon.pixmap(size).toImage();
+            QCOMPARE(image.size(), size);
+            QVERIFY(image.hasAlphaChannel());
+        }
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "StartupTest.moc"
