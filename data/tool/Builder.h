@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Sources.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quillbrook::names_data {
+
+// Small, fully specified generator (xoshiro256**, seeded through SplitMix64),
+// so that a seed gives the same numbers with any compiler and library.
+class Random {
+public:
+    explicit Random(std::uint64_t seed);
+    std::uint64_t Next();
+    // Uniform in [0, 1), from the top 53 bits.
+    double NextUnit();
+
+private:
+    std::uint64_t state_[4];
+};
+
+// A person as stored: one row of RNames.
+struct Person {
+    std::string category;
+    std::string gender; // "male" or "female"
+    std::string givenName;
+    std::string middleInitial;
+    std::string surname;
+};
+
+struct BuildOptions {
+    int rowsPerGender = 1000;
+    // Most rows, in thousandths of a category-and-gender's rows, that one given
+    // name or one surname may take.
+    int capPerMille = 30;
+    std::uint64_t seed = 0x5155494C4C42524FULL;
+    // Zipf-like weight 1 / (rank + rankOffset) for a group listed without weights.
+    double rankOffset = 10.0;
+};
+
+// The weight of each entry of one (kind, gender) group, in file order: its own
+// weight, or 1 / (rank + rankOffset) by its place in the group when the group
+// has none; scaled so that the group's weights add up to its entry count. The
+// scaling lets groups of different kinds of weight be merged into one pool in
+// proportion to their sizes (a few unisex names beside many gendered ones).
+std::vector<double> GroupWeights(const std::vector<const Entry*>& group, double rankOffset);
+
+// Draws rowsPerGender distinct people of each gender for one category: given
+// names from the gender's and the unisex list, the surname in the gender's form
+// (or from "any"), the middle initial from another given or middle name of the
+// same gender. Throws std::runtime_error when the lists cannot give that many
+// distinct people within the cap.
+std::vector<Person> BuildPeople(const CategorySource& source, const BuildOptions& options);
+
+} // namespace quillbrook::names_data

@@ -1,0 +1,324 @@
+#include "Sources.h"
+
+#include "Text.h"
+#include "names/Categories.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace quillbrook::names_data {
+
+std::string_view KindWord(Kind kind) {
+    switch (kind) {
+    case Kind::Given:
+        return "given";
+    case Kind::Middle:
+        return "middle";
+    case Kind::Surname:
+        return "surname";
+    }
+    return "";
+}
+
+std::string_view GenderWord(Gender gender) {
+    switch (gender) {
+    case Gender::Male:
+        return "male";
+    case Gender::Female:
+        return "female";
+    case Gender::Unisex:
+        return "unisex";
+    case Gender::Any:
+        return "any";
+    }
+    return "";
+}
+
+const std::vector<std::string>& KnownCategories() {
+    static const std::vector<std::string> categories = [] {
+        std::set<std::string> values;
+        for (const auto caption : kCategoryCaptions) {
+            values.insert(ValueSentFor(caption));
+        }
+        return std::vector<std::string>(values.begin(), values.end());
+    }();
+    return categories;
+}
+
+namespace {
+
+std::vector<std::string_view> SplitTabs(std::string_view line) {
+    std::vector<std::string_view> fields;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t tab = line.find('\t', start);
+        if (tab == std::string_view::npos) {
+            fields.push_back(line.substr(start));
+            return fields;
+        }
+        fields.push_back(line.substr(start, tab - start));
+        start = tab + 1;
+    }
+}
+
+std::optional<Kind> ParseKind(std::string_view word) {
+    if (word == "given") {
+        return Kind::Given;
+    }
+    if (word == "middle") {
+        return Kind::Middle;
+    }
+    if (word == "surname") {
+        return Kind::Surname;
+    }
+    return std::nullopt;
+}
+
+std::optional<Gender> ParseGender(Kind kind, std::string_view word) {
+    if (word == "male") {
+        return Gender::Male;
+    }
+    if (word == "female") {
+        return Gender::Female;
+    }
+    if (word == "unisex" && kind != Kind::Surname) {
+        return Gender::Unisex;
+    }
+    if (word == "any" && kind == Kind::Surname) {
+        return Gender::Any;
+    }
+    return std::nullopt;
+}
+
+// A weight is a positive decimal integer without sign or leading zero, small
+// enough that the sum of a whole group stays exact.
+std::optional<std::uint64_t> ParseWeight(std::string_view text) {
+    if (text.empty() || text.size() > 12 || text.front() == '0') {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return value;
+}
+
+bool IsSourceTag(std::string_view tag) {
+    return !tag.empty() && tag.size() <= 40 && tag.front() != '-' && tag.back() != '-' &&
+           std::all_of(tag.begin(), tag.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+           });
+}
+
+std::string Located(const std::string& path, int line, const std::string& problem) {
+    return path + ":" + std::to_string(line) + ": " + problem;
+}
+
+// Whether a whole line is blank (empty or only blanks and tabs).
+bool IsBlank(std::string_view line) {
+    return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+} // namespace
+
+CategorySource ParseSource(const std::string& path, std::string_view text,
+                           std::vector<std::string>& errors) {
+    CategorySource result;
+    result.path = path;
+    result.category = std::filesystem::path(path).stem().string();
+    const auto fail = [&](int line, const std::string& problem) {
+        errors.push_back(Located(path, line, problem));
+    };
+
+    const auto& known = KnownCategories();
+    if (!std::binary_search(known.begin(), known.end(), result.category)) {
+        fail(0, "\"" + result.category + "\" is not a NAME_SET value the program asks for");
+    }
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        fail(1, "byte order mark at the start of the file");
+        return result;
+    }
+    if (!text.empty() && text.back() != '\n') {
+        fail(0, "the last line does not end with a line feed");
+    }
+
+    // (kind, gender, name) -> first line, for the duplicate check.
+    std::map<std::tuple<Kind, Gender, std::string>, int> seen;
+    // (kind, gender) -> whether the group's first entry had a weight.
+    std::map<std::pair<Kind, Gender>, bool> groupWeighted;
+    bool headerSeen = false;
+    int lineNumber = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+
+        if (line.find('\r') != std::string_view::npos) {
+            fail(lineNumber, "carriage return (line endings must be LF only)");
+            continue;
+        }
+        if (!DecodeUtf8(line)) {
+            fail(lineNumber, "not valid UTF-8");
+            continue;
+        }
+        if (IsBlank(line) || line.front() == '#') {
+            continue;
+        }
+        if (!headerSeen) {
+            headerSeen = true;
+            if (line != kHeader) {
+                fail(lineNumber, "the first line that is not a comment must be the header "
+                                 "\"kind<TAB>gender<TAB>name<TAB>weight<TAB>source\"");
+            }
+            continue;
+        }
+
+        const auto fields = SplitTabs(line);
+        if (fields.size() != 5) {
+            fail(lineNumber, std::to_string(fields.size()) + " fields, 5 expected");
+            continue;
+        }
+        Entry entry;
+        entry.line = lineNumber;
+        const auto kind = ParseKind(fields[0]);
+        if (!kind) {
+            fail(lineNumber,
+                 "kind \"" + std::string(fields[0]) + "\" is none of given, middle, surname");
+            continue;
+        }
+        entry.kind = *kind;
+        const auto gender = ParseGender(entry.kind, fields[1]);
+        if (!gender) {
+            fail(lineNumber, "gender \"" + std::string(fields[1]) + "\" is not allowed for " +
+                                 std::string(KindWord(entry.kind)) +
+                                 (entry.kind == Kind::Surname ? " (male, female or any)"
+                                                              : " (male, female or unisex)"));
+            continue;
+        }
+        entry.gender = *gender;
+        entry.name = std::string(fields[2]);
+        if (const auto problem = NameTextProblem(entry.name)) {
+            fail(lineNumber, "name \"" + entry.name + "\": " + *problem);
+            continue;
+        }
+        if (!fields[3].empty()) {
+            entry.weight = ParseWeight(fields[3]);
+            if (!entry.weight) {
+                fail(lineNumber, "weight \"" + std::string(fields[3]) +
+                                     "\" is not a positive whole number (or empty)");
+                continue;
+            }
+        }
+        entry.source = std::string(fields[4]);
+        if (!IsSourceTag(entry.source)) {
+            fail(lineNumber, "source tag \"" + entry.source +
+                                 "\" must be lower-case letters, digits and hyphens");
+            continue;
+        }
+        const auto group = std::make_pair(entry.kind, entry.gender);
+        const auto [groupIt, firstOfGroup] = groupWeighted.emplace(group, entry.weight.has_value());
+        if (!firstOfGroup && groupIt->second != entry.weight.has_value()) {
+            fail(lineNumber, "the " + std::string(KindWord(entry.kind)) + " " +
+                                 std::string(GenderWord(entry.gender)) +
+                                 " names mix given weights and empty ones");
+            continue;
+        }
+        const auto [seenIt, firstTime] =
+            seen.emplace(std::make_tuple(entry.kind, entry.gender, entry.name), lineNumber);
+        if (!firstTime) {
+            fail(lineNumber, "\"" + entry.name + "\" is already listed as " +
+                                 std::string(KindWord(entry.kind)) + " " +
+                                 std::string(GenderWord(entry.gender)) + " on line " +
+                                 std::to_string(seenIt->second));
+            continue;
+        }
+        result.entries.push_back(std::move(entry));
+    }
+    if (!headerSeen) {
+        fail(lineNumber, "no header line");
+        return result;
+    }
+
+    // Whole-file rules: what the builder needs to make a person of each gender.
+    bool anySurname = false;
+    bool gendered[2] = {false, false};
+    bool given[2] = {false, false};
+    for (const auto& entry : result.entries) {
+        if (entry.kind == Kind::Surname) {
+            if (entry.gender == Gender::Any) {
+                anySurname = true;
+            } else {
+                gendered[entry.gender == Gender::Female ? 1 : 0] = true;
+            }
+        } else if (entry.kind == Kind::Given) {
+            if (entry.gender == Gender::Unisex) {
+                given[0] = given[1] = true;
+            } else {
+                given[entry.gender == Gender::Female ? 1 : 0] = true;
+            }
+            if (entry.gender != Gender::Unisex &&
+                seen.count(std::make_tuple(Kind::Given, Gender::Unisex, entry.name)) > 0) {
+                fail(entry.line, "\"" + entry.name + "\" is listed both as unisex and as " +
+                                     std::string(GenderWord(entry.gender)));
+            }
+        } else if (entry.gender != Gender::Unisex &&
+                   seen.count(std::make_tuple(Kind::Middle, Gender::Unisex, entry.name)) > 0) {
+            fail(entry.line, "\"" + entry.name + "\" is listed both as unisex and as " +
+                                 std::string(GenderWord(entry.gender)) + " middle name");
+        }
+    }
+    result.gendersSurnames = gendered[0] || gendered[1];
+    if (anySurname && result.gendersSurnames) {
+        fail(0, "surnames are listed both as \"any\" and by gender; use one or the other");
+    } else if (!anySurname && !(gendered[0] && gendered[1])) {
+        fail(0, "surnames are missing for a gender (list \"any\", or both male and female)");
+    }
+    if (!given[0] || !given[1]) {
+        fail(0, std::string("no given names for ") + (!given[0] ? "men" : "women"));
+    }
+    return result;
+}
+
+std::vector<CategorySource> ReadSourceDirectory(const std::filesystem::path& directory,
+                                                std::vector<std::string>& errors) {
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (const auto& item : std::filesystem::directory_iterator(directory, error)) {
+        if (item.is_regular_file() && item.path().extension() == ".tsv") {
+            files.push_back(item.path());
+        }
+    }
+    if (error) {
+        errors.push_back(directory.string() + ": " + error.message());
+        return {};
+    }
+    std::sort(files.begin(), files.end());
+
+    std::vector<CategorySource> sources;
+    for (const auto& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
+        if (!in.good() && !in.eof()) {
+            errors.push_back(file.string() + ":0: cannot be read");
+            continue;
+        }
+        const std::size_t before = errors.size();
+        auto source = ParseSource(file.string(), text, errors);
+        if (errors.size() == before) {
+            sources.push_back(std::move(source));
+        }
+    }
+    return sources;
+}
+
+} // namespace quillbrook::names_data

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillbrook::names_data {
+
+enum class Kind { Given, Middle, Surname };
+enum class Gender { Male, Female, Unisex, Any };
+
+std::string_view KindWord(Kind kind);
+std::string_view GenderWord(Gender gender);
+
+struct Entry {
+    Kind kind = Kind::Given;
+    Gender gender = Gender::Any;
+    std::string name;
+    std::optional<std::uint64_t> weight; // empty: weighted by rank
+    std::string source;
+    int line = 0;
+};
+
+// One category's names file, as read: entries in file order.
+struct CategorySource {
+    std::string category; // the file name without ".tsv"
+    std::string path;
+    std::vector<Entry> entries;
+    bool gendersSurnames = false; // surnames listed as male/female, not "any"
+};
+
+// The header every names file starts with, after its comments.
+inline constexpr std::string_view kHeader = "kind\tgender\tname\tweight\tsource";
+
+// The NAME_SET values the program can ask for, sorted.
+const std::vector<std::string>& KnownCategories();
+
+// Reads and checks one names file's text; `path` names it in messages and
+// its stem is the category. Each fault adds "<path>:<line>: <problem>" to
+// `errors` (line 0 for the file as a whole); the result is only usable when
+// none was added.
+CategorySource ParseSource(const std::string& path, std::string_view text,
+                           std::vector<std::string>& errors);
+
+// Every *.tsv directly in `directory`, sorted by file name. A file with faults
+// adds them to `errors` and is left out.
+std::vector<CategorySource> ReadSourceDirectory(const std::filesystem::path& directory,
+                                                std::vector<std::string>& errors);
+
+} // namespace quillbrook::names_data
