@@ -211,8 +211,8 @@ std::optional<char32_t> ToUpperLatin(char32_t c) {
             return pair.upper;
         }
     }
-    if (const auto* range = FindAlternating(c)) {
-        return range->evenUpper ? c - 1 : c + 1;
+    if (FindAlternating(c) != nullptr) {
+        return c - 1; // in every such range the small letter follows its capital
     }
     return std::nullopt;
 }

@@ -1,0 +1,406 @@
+#include "Builder.h"
+#include "Sources.h"
+#include "Support.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <map>
+#include <numeric>
+#include <set>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
+
+namespace quillbrook::names_data {
+namespace {
+
+using testing::ReadAll;
+using testing::RunTool;
+using testing::ScratchDir;
+using testing::WriteAll;
+
+const std::string kHead = "# fixture\nkind\tgender\tname\tweight\tsource\n";
+
+// A names file: the header, then one "kind gender name weight" line per entry.
+std::string Tsv(const std::vector<std::vector<std::string>>& lines) {
+    std::string text = kHead;
+    for (const auto& fields : lines) {
+        text += fields.at(0) + "\t" + fields.at(1) + "\t" + fields.at(2) + "\t" +
+                (fields.size() > 3 ? fields[3] : "") + "\tknowledge\n";
+    }
+    return text;
+}
+
+// `count` made-up names of one kind and gender, "<stem>a", "<stem>b", ...
+std::vector<std::vector<std::string>> Many(const std::string& kind, const std::string& gender,
+                                           const std::string& stem, int count,
+                                           const std::string& suffix = "") {
+    std::vector<std::vector<std::string>> lines;
+    for (int i = 0; i < count; ++i) {
+        lines.push_back(
+            {kind, gender,
+             stem + static_cast<char>('a' + i / 26) + static_cast<char>('a' + i % 26) + suffix});
+    }
+    return lines;
+}
+
+std::vector<std::vector<std::string>>
+Join(std::vector<std::vector<std::vector<std::string>>> parts) {
+    std::vector<std::vector<std::string>> all;
+    for (auto& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+CategorySource Parse(const std::string& file, const std::string& text) {
+    std::vector<std::string> errors;
+    auto source = ParseSource(file, text, errors);
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
+    return source;
+}
+
+// A culture without gendered surnames: 30 men's, 30 women's names and 40 surnames.
+std::string PlainFixture() {
+    return Tsv(Join({Many("given", "male", "Mar", 30), Many("given", "female", "Lis", 30),
+                     Many("surname", "any", "Hol", 40)}));
+}
+
+TEST(SourceFormat, ReportsEachFaultWithItsFileAndLine) {
+    struct Case {
+        std::string text;
+        int line;
+        std::string problem;
+    };
+    const std::string ok = "given\tmale\tJan\t\tknowledge\n";
+    const Case cases[] = {
+        {"\xEF\xBB\xBF" + kHead + ok, 1, "byte order mark"},
+        {"# c\r\n" + kHead.substr(4) + ok, 1, "carriage return"},
+        {"# c\nkind\tgender\tname\tsource\n" + ok, 2, "header"},
+        {kHead + "given\tmale\tJan\t\n", 3, "4 fields"},
+        {kHead + "given\tmale\tJan\t\tknowledge\textra\n", 3, "6 fields"},
+        {kHead + ok + "nick\tmale\tJan\t\tknowledge\n", 4, "kind \"nick\""},
+        {kHead + ok + "surname\tunisex\tNowak\t\tknowledge\n", 4, "gender \"unisex\""},
+        {kHead + ok + "given\tany\tAla\t\tknowledge\n", 4, "gender \"any\""},
+        {kHead + ok + "given\tMale\tAla\t\tknowledge\n", 4, "gender \"Male\""},
+        {kHead + "given\tmale\tJan\t0\tknowledge\n", 3, "weight \"0\""},
+        {kHead + "given\tmale\tJan\t-4\tknowledge\n", 3, "weight \"-4\""},
+        {kHead + "given\tmale\tJan\t2.5\tknowledge\n", 3, "weight \"2.5\""},
+        {kHead + "given\tmale\tJan \t\tknowledge\n", 3, "blank at the start or end"},
+        {kHead + "given\tmale\tJan3\t\tknowledge\n", 3, "digit"},
+        {kHead + "given\tmale\tJan\t\tKnowledge!\n", 3, "source tag"},
+        {kHead + "given\tmale\tJan\t\t\n", 3, "source tag"},
+        {kHead + ok + "given\tfemale\tEwa\t\tknowledge\ngiven\tmale\tJan\t\tknowledge\n", 5,
+         "already listed as given male on line 3"},
+        {kHead + "given\tmale\tJan\t5\tknowledge\ngiven\tmale\tPiotr\t\tknowledge\n", 4,
+         "mix given weights and empty ones"},
+        {kHead + "given\tunisex\tAlex\t\tknowledge\ngiven\tmale\tAlex\t\tknowledge\n", 4,
+         "both as unisex and as male"},
+        {"# only comments\n\n", 2, "no header line"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> errors;
+        ParseSource("/src/Polish.tsv", c.text, errors);
+        const std::string where = "/src/Polish.tsv:" + std::to_string(c.line) + ": ";
+        const bool found = std::any_of(errors.begin(), errors.end(), [&](const std::string& e) {
+            return e.rfind(where, 0) == 0 && e.find(c.problem) != std::string::npos;
+        });
+        EXPECT_TRUE(found) << "expected \"" << where << "..." << c.problem << "\" for:\n"
+                           << c.text << "got: " << (errors.empty() ? "nothing" : errors.front());
+    }
+}
+
+TEST(SourceFormat, RefusesFilesThatCannotMakeAPersonOfEachGender) {
+    struct Case {
+        std::string file;
+        std::string text;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"Welsh.tsv", Tsv({{"given", "male", "Dafydd"}, {"surname", "any", "Jones"}}),
+         "no given names for women"},
+        {"Polish.tsv",
+         Tsv({{"given", "male", "Jan"}, {"given", "female", "Ewa"}, {"surname", "male", "Nowak"}}),
+         "surnames are missing for a gender"},
+        {"Polish.tsv",
+         Tsv({{"given", "unisex", "Alex"},
+              {"surname", "male", "Nowak"},
+              {"surname", "female", "Nowak"},
+              {"surname", "any", "Lis"}}),
+         "both as \"any\" and by gender"},
+        {"English.tsv", PlainFixture(), "not a NAME_SET value"},
+        {"welsh.tsv", PlainFixture(), "not a NAME_SET value"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> errors;
+        ParseSource(c.file, c.text, errors);
+        const bool found = std::any_of(errors.begin(), errors.end(), [&](const std::string& e) {
+            return e.rfind(c.file + ":", 0) == 0 && e.find(c.problem) != std::string::npos;
+        });
+        EXPECT_TRUE(found) << c.file << ": expected " << c.problem;
+    }
+}
+
+TEST(SourceFormat, SkipsCommentsAndBlankLinesAndKeepsFileOrder) {
+    const auto source =
+        Parse("Welsh.tsv", "# scheme\n\n# more\nkind\tgender\tname\tweight\tsource\n"
+                           "\ngiven\tmale\tDafydd\t7\tfaker-php\n# note\n"
+                           "given\tfemale\tCarys\t\tknowledge\n"
+                           "surname\tany\tap Rhys\t\tknowledge\n");
+    ASSERT_EQ(source.entries.size(), 3u);
+    EXPECT_EQ(source.category, "Welsh");
+    EXPECT_EQ(source.entries[0].name, "Dafydd");
+    EXPECT_EQ(source.entries[0].weight, std::optional<std::uint64_t>(7));
+    EXPECT_EQ(source.entries[0].source, "faker-php");
+    EXPECT_EQ(source.entries[0].line, 6);
+    EXPECT_EQ(source.entries[1].weight, std::nullopt);
+    EXPECT_EQ(source.entries[2].name, "ap Rhys");
+    EXPECT_FALSE(source.gendersSurnames);
+}
+
+TEST(Sampling, UnisexNamesServeBothGendersAndGenderedNamesOnlyTheirOwn) {
+    const auto source =
+        Parse("Welsh.tsv", Tsv(Join({Many("given", "male", "Gw", 20),
+                                     Many("given", "female", "Ca", 20),
+                                     {{"given", "unisex", "Sam"}, {"given", "unisex", "Alex"}},
+                                     Many("surname", "any", "Ll", 40)})));
+    BuildOptions options;
+    options.rowsPerGender = 150;
+    options.capPerMille = 100;
+    const auto people = BuildPeople(source, options);
+    std::map<std::string, std::set<std::string>> givenByGender;
+    for (const auto& person : people) {
+        givenByGender[person.gender].insert(person.givenName);
+        if (person.gender == "male") {
+            EXPECT_NE(person.givenName.substr(0, 2), "Ca") << person.givenName;
+        } else {
+            EXPECT_NE(person.givenName.substr(0, 2), "Gw") << person.givenName;
+        }
+    }
+    for (const std::string gender : {"male", "female"}) {
+        EXPECT_EQ(givenByGender[gender].count("Sam") + givenByGender[gender].count("Alex"), 2u)
+            << gender;
+    }
+}
+
+TEST(Sampling, GenderedSurnamesNeverCrossGenders) {
+    const auto source = Parse(
+        "Polish.tsv", Tsv(Join({Many("given", "male", "Ja", 20),
+                                Many("given", "female", "Ew", 20),
+                                Many("surname", "male", "Kowal", 30, "ski"),
+                                Many("surname", "female", "Kowal", 30, "ska"),
+                                {{"surname", "male", "Nowak"}, {"surname", "female", "Nowak"}}})));
+    ASSERT_TRUE(source.gendersSurnames);
+    BuildOptions options;
+    options.rowsPerGender = 200;
+    options.capPerMille = 100;
+    int men = 0;
+    int women = 0;
+    for (const auto& person : BuildPeople(source, options)) {
+        const std::string end = person.surname.substr(person.surname.size() - 3);
+        if (person.gender == "male") {
+            ++men;
+            EXPECT_TRUE(end == "ski" || person.surname == "Nowak") << person.surname;
+        } else {
+            ++women;
+            EXPECT_TRUE(end == "ska" || person.surname == "Nowak") << person.surname;
+        }
+    }
+    EXPECT_EQ(men, 200);
+    EXPECT_EQ(women, 200);
+}
+
+TEST(Sampling, MiddleInitialComesFromAnotherNameOfTheSameGender) {
+    // Each woman is Anna, so her initial can only come from the middle name.
+    const auto source =
+        Parse("Welsh.tsv", Tsv(Join({{{"given", "female", "Anna"}, {"middle", "female", "Beth"}},
+                                     {{"middle", "male", "Zed"}},
+                                     Many("given", "male", "Gw", 20),
+                                     Many("surname", "any", "Ll", 40)})));
+    BuildOptions options;
+    options.rowsPerGender = 40;
+    options.capPerMille = 1000;
+    std::set<std::string> womenInitials;
+    std::set<std::string> menInitials;
+    for (const auto& person : BuildPeople(source, options)) {
+        (person.gender == "female" ? womenInitials : menInitials).insert(person.middleInitial);
+    }
+    EXPECT_EQ(womenInitials, std::set<std::string>{"B."});
+    EXPECT_EQ(menInitials, (std::set<std::string>{"G.", "Z."}));
+}
+
+TEST(Sampling, FollowsTheWeightsAndTheRankWhereThereAreNone) {
+    auto lines = Join({{{"given", "male", "Common", "900"}, {"given", "male", "Rare", "100"}},
+                       Many("given", "female", "Ew", 30),
+                       Many("surname", "any", "Ll", 400)});
+    // Middle names with many initials, so that distinct rows do not limit the
+    // common name.
+    for (char initial = 'B'; initial < 'V'; ++initial) {
+        lines.push_back({"middle", "male", std::string(1, initial) + "ob"});
+    }
+    const auto source = Parse("Welsh.tsv", Tsv(lines));
+    BuildOptions options;
+    options.rowsPerGender = 1000;
+    options.capPerMille = 1000;
+    std::map<std::string, int> count;
+    for (const auto& person : BuildPeople(source, options)) {
+        ++count[person.gender + " " + person.givenName];
+    }
+    EXPECT_GT(count["male Common"], 5 * count["male Rare"]);
+    EXPECT_GT(count["male Rare"], 50);
+    // Listed first, so weighted as the most common.
+    EXPECT_GT(count["female Ewaa"], 2 * count["female Ewbd"]);
+}
+
+TEST(Sampling, CapsTheShareOfAnyOneName) {
+    auto lines = Join({{{"given", "male", "Overused", "1000000"}},
+                       Many("given", "male", "Ja", 40),
+                       Many("given", "female", "Ew", 40),
+                       Many("surname", "any", "Ll", 60)});
+    // Weights throughout each group, as the format asks.
+    for (auto& line : lines) {
+        if (line.size() == 3) {
+            line.push_back("1");
+        }
+    }
+    const auto source = Parse("Welsh.tsv", Tsv(lines));
+    BuildOptions options;
+    options.rowsPerGender = 400;
+    options.capPerMille = 25;
+    int overused = 0;
+    std::map<std::string, int> surnames;
+    for (const auto& person : BuildPeople(source, options)) {
+        overused += person.givenName == "Overused" ? 1 : 0;
+        ++surnames[person.gender + " " + person.surname]; // capped per gender
+    }
+    EXPECT_EQ(overused, 10);
+    for (const auto& [surname, n] : surnames) {
+        EXPECT_LE(n, 10) << surname;
+    }
+}
+
+TEST(Sampling, SaysWhenTheListsAreTooShortForDistinctPeople) {
+    const auto source = Parse("Welsh.tsv", Tsv({{"given", "male", "Ifan"},
+                                                {"given", "female", "Nia"},
+                                                {"surname", "any", "Jones"},
+                                                {"surname", "any", "Davies"}}));
+    BuildOptions options;
+    options.rowsPerGender = 20;
+    options.capPerMille = 1000;
+    try {
+        BuildPeople(source, options);
+        ADD_FAILURE() << "four possible people cannot make twenty";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("Welsh.tsv"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("too short"), std::string::npos) << e.what();
+    }
+}
+
+TEST(Sampling, TheSameSeedGivesTheSamePeopleAndAnotherSeedOthers) {
+    const auto source = Parse("Welsh.tsv", PlainFixture());
+    BuildOptions options;
+    options.rowsPerGender = 100;
+    options.capPerMille = 100;
+    const auto key = [](const std::vector<Person>& people) {
+        std::vector<std::string> rows;
+        for (const auto& p : people) {
+            rows.push_back(p.gender + p.givenName + p.middleInitial + p.surname);
+        }
+        return rows;
+    };
+    const auto first = key(BuildPeople(source, options));
+    EXPECT_EQ(key(BuildPeople(source, options)), first);
+    options.seed += 1;
+    EXPECT_NE(key(BuildPeople(source, options)), first);
+}
+
+TEST(Sampling, GroupWeightsAddUpToTheGroupSize) {
+    Entry a{Kind::Given, Gender::Male, "A", 30, "knowledge", 1};
+    Entry b{Kind::Given, Gender::Male, "B", 10, "knowledge", 2};
+    const auto weighted = GroupWeights({&a, &b}, 10.0);
+    EXPECT_DOUBLE_EQ(weighted[0], 1.5);
+    EXPECT_DOUBLE_EQ(weighted[1], 0.5);
+    a.weight.reset();
+    b.weight.reset();
+    const auto ranked = GroupWeights({&a, &b}, 10.0);
+    EXPECT_DOUBLE_EQ(ranked[0] + ranked[1], 2.0);
+    EXPECT_DOUBLE_EQ(ranked[0] / ranked[1], 11.0 / 10.0); // 1/10 against 1/11
+}
+
+TEST(BuildTool, AFaultyFileFailsTheRunWithFileAndLineAndLeavesTheOutputAlone) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir / "names");
+    WriteAll(dir / "names" / "Welsh.tsv", PlainFixture());
+    WriteAll(dir / "names" / "Polish.tsv",
+             kHead + "given\tmale\tJan\t\tknowledge\ngiven\tmale\tEwa\tmany\tknowledge\n");
+    WriteAll(dir / "DurizeDodur.sqlite", "the previous build");
+
+    const auto run = RunTool(dir / "names", dir / "DurizeDodur.sqlite");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find((dir / "names" / "Polish.tsv").string() + ":4: weight \"many\""),
+              std::string::npos)
+        << run.errors;
+    EXPECT_EQ(ReadAll(dir / "DurizeDodur.sqlite"), "the previous build");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              2)
+        << "no partial file may stay behind";
+}
+
+TEST(BuildTool, ListsTooShortForTheRowCountFailTheRunWithoutAFile) {
+    ScratchDir dir;
+    WriteAll(dir / "Welsh.tsv", PlainFixture());
+    const auto run = RunTool(dir.path(), dir / "out.sqlite", "--rows 5000");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find("too short"), std::string::npos) << run.errors;
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.sqlite"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.sqlite.partial"));
+}
+
+TEST(BuildTool, WritesTheFixtureWithItsNoticesAndSourceCounts) {
+    ScratchDir dir;
+    WriteAll(dir / "Welsh.tsv", PlainFixture());
+    std::filesystem::create_directory(dir / "LICENSES");
+    WriteAll(dir / "LICENSES" / "example.txt", "Permission is hereby granted\n");
+    const auto run = RunTool(dir.path(), dir / "out.sqlite", "--rows 120 --cap-per-mille 100");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((dir / "out.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    const auto text = [&](const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        std::string result;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            result = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        }
+        sqlite3_finalize(statement);
+        return result;
+    };
+    EXPECT_EQ(text("SELECT group_concat(GENDER || ':' || n) FROM (SELECT GENDER, count(*) AS n "
+                   "FROM RNames WHERE NAME_SET='Welsh' GROUP BY GENDER ORDER BY GENDER)"),
+              "female:120,male:120");
+    EXPECT_EQ(text("SELECT Notice FROM Notices WHERE File='example.txt'"),
+              "Permission is hereby granted\n");
+    EXPECT_EQ(text("SELECT Entries FROM NameSources WHERE NAME_SET='Welsh' AND Kind='surname' "
+                   "AND Gender='any' AND Source='knowledge'"),
+              "40");
+    sqlite3_close(db);
+}
+
+TEST(BuildTool, RebuildingTheRepositorySourcesGivesTheSameBytes) {
+    ScratchDir dir;
+    const auto first = RunTool(QB_NAMES_SOURCES, dir / "first.sqlite");
+    const auto second = RunTool(QB_NAMES_SOURCES, dir / "second.sqlite");
+    ASSERT_EQ(first.exitCode, 0) << first.errors;
+    ASSERT_EQ(second.exitCode, 0) << second.errors;
+    const std::string bytes = ReadAll(dir / "first.sqlite");
+    EXPECT_GT(bytes.size(), 100000u);
+    EXPECT_TRUE(bytes == ReadAll(dir / "second.sqlite")) << "two runs gave different files";
+    EXPECT_TRUE(bytes == ReadAll(QB_NAMES_DATABASE))
+        << "the built database differs from a fresh build of the same sources";
+}
+
+} // namespace
+} // namespace quillbrook::names_data

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "Sources.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <stdexcept>
+#include <stdlib.h>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace quillbrook::names_data::testing {
+
+// A fresh directory under the system's temporary folder, removed with
+// everything in it when the object goes.
+class ScratchDir {
+public:
+    ScratchDir() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quillbrook-names-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot create a temporary directory");
+        }
+        path_ = pattern;
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteAll(const std::filesystem::path& file, const std::string& text) {
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+}
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string errors; // what the tool wrote to its error stream
+};
+
+// Runs the build tool on `sources`, writing `output`.
+inline ToolRun RunTool(const std::filesystem::path& sources, const std::filesystem::path& output,
+                       const std::string& extraArguments = "") {
+    const std::filesystem::path errorFile = output.string() + ".stderr";
+    const std::string command = std::string("'") + QB_BUILD_NAMES_TOOL + "' --sources '" +
+                                sources.string() + "' --output '" + output.string() + "' " +
+                                extraArguments + " >/dev/null 2>'" + errorFile.string() + "'";
+    const int status = std::system(command.c_str());
+    ToolRun run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.errors = ReadAll(errorFile);
+    std::error_code ignored;
+    std::filesystem::remove(errorFile, ignored);
+    return run;
+}
+
+// Names never to be shown as a person's name: placeholders, titles and
+// suffixes that leak from careless lists. Compared without regard to case
+// with the whole name and with each of its blank- or hyphen-separated parts.
+inline const std::set<std::string>& Blocklist() {
+    static const std::set<std::string> words{
+        "baby",  "boy",   "girl",  "test",   "testing", "unknown", "anonymous",   "none",
+        "null",  "name",  "first", "last",   "surname", "mr",      "mrs",         "ms",
+        "miss",  "dr",    "prof",  "sir",    "madam",   "jr",      "sr",          "ii",
+        "iii",   "iv",    "esq",   "sample", "example", "dummy",   "placeholder", "foo",
+        "lorem", "ipsum", "xxx",   "tbd",    "user",    "default", "redacted",    "fake"};
+    return words;
+}
+
+// The blocked word `name` is or contains as a part, or "" when there is none.
+inline std::string BlockedWordIn(const std::string& name) {
+    std::string lower;
+    for (const char c : name) {
+        lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    if (Blocklist().count(lower) > 0) {
+        return lower;
+    }
+    std::string part;
+    for (std::size_t i = 0; i <= lower.size(); ++i) {
+        if (i == lower.size() || lower[i] == ' ' || lower[i] == '-') {
+            if (Blocklist().count(part) > 0) {
+                return part;
+            }
+            part.clear();
+        } else {
+            part += lower[i];
+        }
+    }
+    return "";
+}
+
+// The names sources in the repository, each parsed; a faulty file fails the
+// calling test through `errors`.
+inline std::vector<CategorySource> RepositorySources(std::vector<std::string>& errors) {
+    return ReadSourceDirectory(QB_NAMES_SOURCES, errors);
+}
+
+} // namespace quillbrook::names_data::testing
