@@ -1,5 +1,6 @@
 #include "ErrorBox.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -19,6 +20,11 @@ ErrorBox::ErrorBox(QMessageBox::Icon icon, const QString& caption, const QString
     : QMessageBox(icon, caption, text, button, owner) {
     // The owner cannot be used while the box is open.
     setWindowModality(Qt::ApplicationModal);
+    // Some desktop styles put theme icons on standard buttons; the box keeps
+    // to a plain caption, as message boxes do on the original platform.
+    for (QAbstractButton* choice : buttons()) {
+        choice->setIcon(QIcon());
+    }
 }
 
 void ErrorBox::keyPressEvent(QKeyEvent* event) {
