@@ -31,9 +31,6 @@ public:
                     std::string libraryName = quillbrook::DefaultSqliteLibraryName());
     ~TForm1() override;
 
-    TForm1(const TForm1&) = delete;
-    TForm1& operator=(const TForm1&) = delete;
-
     // Event handlers, named after the control and the event.
     void FormShow();
     void BGenerateClick();
