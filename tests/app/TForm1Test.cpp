@@ -570,6 +570,17 @@ private slots:
         QVERIFY(control<QLineEdit>("TName")->text().isEmpty());
     }
 
+    void onlyTheFirstShowArmsTheTimer() {
+        TForm1& form = makeForm(Fixture::OneName);
+        showAndSettle();
+        QVERIFY(form.SQLConnection.Connected());
+        form.hide();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(!form.Timer->isActive());
+        QVERIFY(control<QLineEdit>("TName")->text().isEmpty());
+    }
+
     void namesFileIsLookedUpInTheWorkingDirectoryOfTheFirstOpen_data() {
         QTest::addColumn<bool>("fileInWorkingDirectory");
         QTest::newRow("file in the working directory: opens") << true;
