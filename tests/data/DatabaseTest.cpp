@@ -1,0 +1,362 @@
+#include "Culture.h"
+#include "Sources.h"
+#include "Support.h"
+#include "Text.h"
+#include "names/AssembleName.h"
+#include "names/Categories.h"
+#include "names/ComposeQuery.h"
+#include "names/SQLConnection.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
+
+namespace quillbrook::names_data {
+namespace {
+
+using namespace testing;
+using Rows = std::vector<std::vector<std::string>>;
+
+std::string Lines(const std::vector<std::string>& problems, std::size_t most = 40) {
+    std::string text;
+    for (std::size_t i = 0; i < problems.size() && i < most; ++i) {
+        text += "\n  " + problems[i];
+    }
+    if (problems.size() > most) {
+        text += "\n  ... and " + std::to_string(problems.size() - most) + " more";
+    }
+    return text;
+}
+
+// A selection with the boxes of these captions checked.
+Selection Choose(CategoryMode mode, GenderChoice gender, std::set<std::string> captions) {
+    Selection selection;
+    selection.mode = mode;
+    selection.gender = gender;
+    for (const auto caption : kCategoryCaptions) {
+        selection.categories.push_back(
+            {std::string(caption), captions.count(std::string(caption)) > 0});
+    }
+    return selection;
+}
+
+std::string Compose(const Selection& selection) {
+    std::string gender;
+    const auto statement = ComposeQuery(selection, gender);
+    if (!statement) {
+        throw std::logic_error("the selection yields no statement");
+    }
+    return *statement;
+}
+
+// The statements the program sends in its most common situations; the first
+// three read across all categories.
+struct NamedStatement {
+    std::string what;
+    std::string sql;
+};
+std::vector<NamedStatement> FiveStatements() {
+    using M = CategoryMode;
+    using G = GenderChoice;
+    return {
+        {"All Categories, Male", Compose(Choose(M::AllCategories, G::Male, {}))},
+        {"All Categories, Female", Compose(Choose(M::AllCategories, G::Female, {}))},
+        {"All Categories, Either", Compose(Choose(M::AllCategories, G::Either, {}))},
+        {"Czech and English, Female",
+         Compose(Choose(M::SpecificCategories, G::Female, {"Czech", "English"}))},
+        {"Japanese, Either", Compose(Choose(M::SpecificCategories, G::Either, {"Japanese"}))},
+    };
+}
+
+class NamesDatabase : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (sqlite3_open_v2(QB_NAMES_DATABASE, &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close(db_);
+            db_ = nullptr;
+        }
+        std::vector<std::string> errors;
+        for (auto& source : RepositorySources(errors)) {
+            sources_[source.category] = std::move(source);
+        }
+    }
+    static void TearDownTestSuite() {
+        sqlite3_close(db_);
+        db_ = nullptr;
+        sources_.clear();
+    }
+    void SetUp() override { ASSERT_NE(db_, nullptr) << "cannot open " << QB_NAMES_DATABASE; }
+
+    static Rows Query(const std::string& sql) {
+        Rows rows;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db_);
+            return rows;
+        }
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            std::vector<std::string> row;
+            for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+                const auto* text = sqlite3_column_text(statement, i);
+                row.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+            }
+            rows.push_back(std::move(row));
+        }
+        sqlite3_finalize(statement);
+        return rows;
+    }
+    static std::string One(const std::string& sql) {
+        const auto rows = Query(sql);
+        return rows.empty() || rows[0].empty() ? "" : rows[0][0];
+    }
+    static Rows People() {
+        return Query("SELECT NAME_SET, GENDER, GivenName, MiddleInitial, Surname FROM RNames");
+    }
+    // Names of one kind in a category's source for a gender, "unisex" or "any"
+    // included.
+    static std::set<std::string> SourceNames(const std::string& category, Kind kind,
+                                             const std::string& gender) {
+        std::set<std::string> names;
+        const auto it = sources_.find(category);
+        if (it == sources_.end()) {
+            return names;
+        }
+        for (const auto& entry : it->second.entries) {
+            const auto word = GenderWord(entry.gender);
+            if (entry.kind == kind &&
+                (word == gender || entry.gender == Gender::Unisex || entry.gender == Gender::Any)) {
+                names.insert(entry.name);
+            }
+        }
+        return names;
+    }
+
+    static sqlite3* db_;
+    static std::map<std::string, CategorySource> sources_;
+};
+
+sqlite3* NamesDatabase::db_ = nullptr;
+std::map<std::string, CategorySource> NamesDatabase::sources_;
+
+TEST_F(NamesDatabase, IsIntactVacuumedAndUsesARollbackJournal) {
+    EXPECT_EQ(One("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(One("PRAGMA journal_mode"), "delete");
+    EXPECT_EQ(One("PRAGMA freelist_count"), "0");
+    // Bytes 18 and 19 of the header are 2 in a WAL database, 1 otherwise.
+    const std::string header = ReadAll(QB_NAMES_DATABASE).substr(0, 20);
+    ASSERT_EQ(header.size(), 20u);
+    EXPECT_EQ(header[18], 1);
+    EXPECT_EQ(header[19], 1);
+    EXPECT_FALSE(std::filesystem::exists(std::string(QB_NAMES_DATABASE) + "-wal"));
+}
+
+TEST_F(NamesDatabase, HoldsEachCategoryWithTheSameCountForBothGenders) {
+    const auto counts = Query("SELECT NAME_SET, GENDER, count(*) FROM RNames GROUP BY 1, 2");
+    std::set<std::string> categories;
+    std::set<std::string> genders;
+    std::set<std::string> sizes;
+    for (const auto& row : counts) {
+        categories.insert(row[0]);
+        genders.insert(row[1]);
+        sizes.insert(row[2]);
+    }
+    EXPECT_EQ(categories,
+              std::set<std::string>(KnownCategories().begin(), KnownCategories().end()));
+    EXPECT_EQ(genders, (std::set<std::string>{"female", "male"}));
+    EXPECT_EQ(counts.size(), 58u);
+    ASSERT_EQ(sizes.size(), 1u) << "every category and gender must have the same count";
+    const int n = std::stoi(*sizes.begin());
+    EXPECT_GE(n, 1000);
+    EXPECT_LE(n, 2000);
+    std::printf("%d rows per category and gender\n", n);
+}
+
+TEST_F(NamesDatabase, HasNoRowTwice) {
+    EXPECT_EQ(One("SELECT count(*) FROM RNames"),
+              One("SELECT count(*) FROM (SELECT DISTINCT NAME_SET, GENDER, GivenName, "
+                  "MiddleInitial, Surname FROM RNames)"));
+}
+
+TEST_F(NamesDatabase, ShowsOnlyCleanLatinTextAndNoPlaceholder) {
+    std::vector<std::string> problems;
+    std::set<std::string> seen;
+    for (const auto& row : People()) {
+        for (const auto* value : {&row[2], &row[4]}) {
+            if (!seen.insert(*value).second) {
+                continue;
+            }
+            if (const auto problem = NameTextProblem(*value)) {
+                problems.push_back(row[0] + " \"" + *value + "\": " + *problem);
+            }
+            if (const auto word = BlockedWordIn(*value); !word.empty()) {
+                problems.push_back(row[0] + " \"" + *value + "\": not a name (" + word + ")");
+            }
+        }
+    }
+    EXPECT_TRUE(problems.empty()) << Lines(problems);
+}
+
+TEST_F(NamesDatabase, EveryRowHasAMiddleInitialOfACapitalAndAFullStop) {
+    std::vector<std::string> problems;
+    for (const auto& row : People()) {
+        const auto text = DecodeUtf8(row[3]);
+        if (!text || text->size() != 2 || !IsUpperLatin((*text)[0]) || (*text)[1] != U'.') {
+            problems.push_back(row[0] + " " + row[2] + " \"" + row[3] + "\" " + row[4]);
+        }
+    }
+    EXPECT_TRUE(problems.empty()) << Lines(problems);
+}
+
+TEST_F(NamesDatabase, EveryPersonIsMadeOfTheirCategorysNamesForTheirGender) {
+    std::vector<std::string> problems;
+    std::map<std::string, std::set<std::string>> givenAllowed, surnameAllowed, initialsAllowed;
+    for (const auto& row : People()) {
+        const std::string key = row[0] + "/" + row[1];
+        if (givenAllowed.count(key) == 0) {
+            givenAllowed[key] = SourceNames(row[0], Kind::Given, row[1]);
+            surnameAllowed[key] = SourceNames(row[0], Kind::Surname, row[1]);
+            auto& initials = initialsAllowed[key];
+            for (const auto kind : {Kind::Given, Kind::Middle}) {
+                for (const auto& name : SourceNames(row[0], kind, row[1])) {
+                    initials.insert(InitialOf(name).value_or("?"));
+                }
+            }
+        }
+        if (givenAllowed[key].count(row[2]) == 0) {
+            problems.push_back(key + ": given name " + row[2] + " is not listed for " + row[1]);
+        }
+        if (surnameAllowed[key].count(row[4]) == 0) {
+            problems.push_back(key + ": surname " + row[4] + " is not listed for " + row[1]);
+        }
+        if (initialsAllowed[key].count(row[3]) == 0) {
+            problems.push_back(key + ": initial " + row[3] + " is no " + row[1] + " name's");
+        }
+    }
+    EXPECT_TRUE(problems.empty()) << Lines(problems);
+}
+
+TEST_F(NamesDatabase, AGivenNameServesBothGendersOnlyWhenListedAsUnisex) {
+    std::vector<std::string> problems;
+    const auto both = Query("SELECT NAME_SET, GivenName FROM RNames GROUP BY 1, 2 "
+                            "HAVING count(DISTINCT GENDER) = 2");
+    for (const auto& row : both) {
+        // The tool refuses a name listed both as unisex and by gender, so a
+        // unisex entry is the whole story.
+        const bool listedUnisex = SourceNames(row[0], Kind::Given, "unisex").count(row[1]) > 0;
+        if (!listedUnisex) {
+            problems.push_back(row[0] + ": " + row[1]);
+        }
+    }
+    EXPECT_TRUE(problems.empty()) << "given to men and women but not listed as unisex:"
+                                  << Lines(problems);
+}
+
+TEST_F(NamesDatabase, SurnamesTakeTheFormOfThePersonsGender) {
+    const std::map<std::string, SurnameRule> rules{{"Russian", EastSlavicRule()},
+                                                   {"Chechen", EastSlavicRule()},
+                                                   {"Polish", PolishRule()},
+                                                   {"Czech", CzechRule()}};
+    std::vector<std::string> problems;
+    for (const auto& row : People()) {
+        const auto& category = row[0];
+        const auto& surname = row[4];
+        const bool male = row[1] == "male";
+        if (const auto rule = rules.find(category); rule != rules.end()) {
+            for (const auto& end : male ? rule->second.notMale : rule->second.notFemale) {
+                if (EndsWith(surname, end)) {
+                    problems.push_back(category + " " + row[1] + ": " + surname);
+                }
+            }
+        } else if (category == "Icelandic" && !EndsWith(surname, male ? "son" : "dóttir")) {
+            problems.push_back(category + " " + row[1] + ": " + surname);
+        }
+    }
+    const auto eritreanMen = SourceNames("Eritrean", Kind::Given, "male");
+    for (const auto& row : Query("SELECT DISTINCT Surname FROM RNames WHERE NAME_SET='Eritrean'")) {
+        if (eritreanMen.count(row[0]) == 0) {
+            problems.push_back("Eritrean surname " + row[0] + " is no man's given name");
+        }
+    }
+    EXPECT_TRUE(problems.empty()) << Lines(problems);
+}
+
+TEST_F(NamesDatabase, NoNameTakesMoreThanItsCap) {
+    // The build caps each given name and each surname at 3% of its category
+    // and gender's rows.
+    const int n = std::stoi(One("SELECT count(*) FROM RNames WHERE NAME_SET='Welsh' AND "
+                                "GENDER='male'"));
+    const int cap = n * 30 / 1000;
+    std::vector<std::string> problems;
+    for (const std::string column : {"GivenName", "Surname"}) {
+        for (const auto& row : Query("SELECT NAME_SET, GENDER, " + column +
+                                     ", count(*) FROM RNames GROUP BY 1, 2, 3 "
+                                     "HAVING count(*) > " +
+                                     std::to_string(cap))) {
+            problems.push_back(row[0] + " " + row[1] + " " + row[2] + ": " + row[3] + " rows");
+        }
+    }
+    EXPECT_TRUE(problems.empty()) << Lines(problems);
+    // The cap bites: the most common names do reach it somewhere.
+    EXPECT_EQ(One("SELECT max(c) FROM (SELECT count(*) AS c FROM RNames GROUP BY NAME_SET, "
+                  "GENDER, GivenName)"),
+              std::to_string(cap));
+}
+
+TEST_F(NamesDatabase, TheProgramsStatementsUseAnIndexWhereTheyFilter) {
+    using M = CategoryMode;
+    using G = GenderChoice;
+    const std::vector<Selection> selections{
+        Choose(M::AllCategories, G::Male, {}),
+        Choose(M::AllCategories, G::Female, {}),
+        Choose(M::SpecificCategories, G::Female, {"Czech", "English"}),
+        Choose(M::SpecificCategories, G::Male, {"Russian", "Polish", "Icelandic"}),
+        Choose(M::SpecificCategories, G::Either, {"Japanese"}),
+        Choose(M::SpecificCategories, G::Either, {"Chinese", "Vietnamese"}),
+    };
+    for (const auto& selection : selections) {
+        const std::string statement = Compose(selection);
+        std::string plan;
+        for (const auto& row : Query("EXPLAIN QUERY PLAN " + statement)) {
+            plan += row.back() + "; ";
+        }
+        EXPECT_NE(plan.find("SEARCH RNames USING"), std::string::npos) << statement << "\n" << plan;
+        EXPECT_NE(plan.find("INDEX"), std::string::npos) << statement << "\n" << plan;
+        EXPECT_EQ(plan.find("SCAN RNames"), std::string::npos) << statement << "\n" << plan;
+    }
+}
+
+TEST_F(NamesDatabase, TheProgramReadsANameQuicklyWithEachOfItsStatements) {
+    SQLConnection connection(QB_NAMES_DATABASE);
+    connection.SetConnected(true);
+    double slowest = 0.0;
+    for (const auto& [what, sql] : FiveStatements()) {
+        std::vector<double> times;
+        for (int i = 0; i < 21; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            const ResultSet result = connection.Execute(sql);
+            times.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
+            ASSERT_TRUE(result.HasRow()) << sql;
+            const std::string name = AssembleName(result, NameShape::FirstMiddleAndLastName);
+            EXPECT_EQ(name.find("  "), std::string::npos) << name;
+            EXPECT_GE(name.size(), 6u) << name;
+        }
+        std::sort(times.begin(), times.end());
+        const double median = times[times.size() / 2];
+        slowest = std::max(slowest, median);
+        std::printf("%-28s median %6.2f ms  [%s]\n", what.c_str(), median, sql.c_str());
+    }
+    // Generous against a slow or busy machine; a table many times too large
+    // would still fail it.
+    EXPECT_LT(slowest, 60.0);
+}
+
+} // namespace
+} // namespace quillbrook::names_data
