@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <stdlib.h>
 #include <string>
+#include <sys/wait.h>
 #include <system_error>
 #include <vector>
 
