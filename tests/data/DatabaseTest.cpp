@@ -177,6 +177,19 @@ TEST_F(NamesDatabase, HoldsEachCategoryWithTheSameCountForBothGenders) {
     std::printf("%d rows per category and gender\n", n);
 }
 
+TEST_F(NamesDatabase, EachCategoryAndGenderShowsEnoughDifferentNames) {
+    std::vector<std::string> problems;
+    for (const auto& row :
+         Query("SELECT NAME_SET, GENDER, count(DISTINCT GivenName), count(DISTINCT Surname) "
+               "FROM RNames GROUP BY 1, 2")) {
+        if (std::stoi(row[2]) < 60 || std::stoi(row[3]) < 80) {
+            problems.push_back(row[0] + " " + row[1] + ": " + row[2] + " given names, " + row[3] +
+                               " surnames");
+        }
+    }
+    EXPECT_TRUE(problems.empty()) << "at least 60 given names and 80 surnames:" << Lines(problems);
+}
+
 TEST_F(NamesDatabase, HasNoRowTwice) {
     EXPECT_EQ(One("SELECT count(*) FROM RNames"),
               One("SELECT count(*) FROM (SELECT DISTINCT NAME_SET, GENDER, GivenName, "
