@@ -40,16 +40,10 @@ std::set<std::string> Names(const CategorySource& source, Kind kind,
 
 class NamesSources : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        sources_ = new std::vector<CategorySource>(RepositorySources(*errors_));
-    }
-    static void TearDownTestSuite() {
-        delete sources_;
-        sources_ = nullptr;
-    }
-    const std::vector<CategorySource>& sources() const { return *sources_; }
+    static void SetUpTestSuite() { sources_ = RepositorySources(errors_); }
+    const std::vector<CategorySource>& sources() const { return sources_; }
     const CategorySource* Find(const std::string& category) const {
-        for (const auto& source : *sources_) {
+        for (const auto& source : sources_) {
             if (source.category == category) {
                 return &source;
             }
@@ -57,15 +51,15 @@ protected:
         return nullptr;
     }
 
-    static std::vector<std::string>* errors_;
-    static std::vector<CategorySource>* sources_;
+    static std::vector<std::string> errors_;
+    static std::vector<CategorySource> sources_;
 };
 
-std::vector<std::string>* NamesSources::errors_ = new std::vector<std::string>;
-std::vector<CategorySource>* NamesSources::sources_ = nullptr;
+std::vector<std::string> NamesSources::errors_;
+std::vector<CategorySource> NamesSources::sources_;
 
 TEST_F(NamesSources, EveryFileIsWellFormed) {
-    EXPECT_TRUE(errors_->empty()) << Lines(*errors_);
+    EXPECT_TRUE(errors_.empty()) << Lines(errors_);
 }
 
 TEST_F(NamesSources, ThereIsOneFileForEachCategoryTheProgramAsksFor) {
