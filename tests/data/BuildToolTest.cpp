@@ -14,9 +14,9 @@
 namespace quillbrook::names_data {
 namespace {
 
-using testing::ReadAll;
+using testing::ReadBytes;
 using testing::RunTool;
-using testing::ScratchDir;
+using testing::TempDir;
 using testing::WriteAll;
 
 const std::string kHead = "# fixture\nkind\tgender\tname\tweight\tsource\n";
@@ -328,7 +328,7 @@ TEST(Sampling, GroupWeightsAddUpToTheGroupSize) {
 }
 
 TEST(BuildTool, AFaultyFileFailsTheRunWithFileAndLineAndLeavesTheOutputAlone) {
-    ScratchDir dir;
+    TempDir dir;
     std::filesystem::create_directory(dir / "names");
     WriteAll(dir / "names" / "Welsh.tsv", PlainFixture());
     WriteAll(dir / "names" / "Polish.tsv",
@@ -340,7 +340,7 @@ TEST(BuildTool, AFaultyFileFailsTheRunWithFileAndLineAndLeavesTheOutputAlone) {
     EXPECT_NE(run.errors.find((dir / "names" / "Polish.tsv").string() + ":4: weight \"many\""),
               std::string::npos)
         << run.errors;
-    EXPECT_EQ(ReadAll(dir / "DurizeDodur.sqlite"), "the previous build");
+    EXPECT_EQ(ReadBytes(dir / "DurizeDodur.sqlite"), "the previous build");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator()),
               2)
@@ -348,7 +348,7 @@ TEST(BuildTool, AFaultyFileFailsTheRunWithFileAndLineAndLeavesTheOutputAlone) {
 }
 
 TEST(BuildTool, ListsTooShortForTheRowCountFailTheRunWithoutAFile) {
-    ScratchDir dir;
+    TempDir dir;
     WriteAll(dir / "Welsh.tsv", PlainFixture());
     const auto run = RunTool(dir.path(), dir / "out.sqlite", "--rows 5000");
     EXPECT_EQ(run.exitCode, 1);
@@ -358,7 +358,7 @@ TEST(BuildTool, ListsTooShortForTheRowCountFailTheRunWithoutAFile) {
 }
 
 TEST(BuildTool, WritesTheFixtureWithItsNoticesAndSourceCounts) {
-    ScratchDir dir;
+    TempDir dir;
     WriteAll(dir / "Welsh.tsv", PlainFixture());
     std::filesystem::create_directory(dir / "LICENSES");
     WriteAll(dir / "LICENSES" / "example.txt", "Permission is hereby granted\n");
@@ -390,15 +390,15 @@ TEST(BuildTool, WritesTheFixtureWithItsNoticesAndSourceCounts) {
 }
 
 TEST(BuildTool, RebuildingTheRepositorySourcesGivesTheSameBytes) {
-    ScratchDir dir;
+    TempDir dir;
     const auto first = RunTool(QB_NAMES_SOURCES, dir / "first.sqlite");
     const auto second = RunTool(QB_NAMES_SOURCES, dir / "second.sqlite");
     ASSERT_EQ(first.exitCode, 0) << first.errors;
     ASSERT_EQ(second.exitCode, 0) << second.errors;
-    const std::string bytes = ReadAll(dir / "first.sqlite");
+    const std::string bytes = ReadBytes(dir / "first.sqlite");
     EXPECT_GT(bytes.size(), 100000u);
-    EXPECT_TRUE(bytes == ReadAll(dir / "second.sqlite")) << "two runs gave different files";
-    EXPECT_TRUE(bytes == ReadAll(QB_NAMES_DATABASE))
+    EXPECT_TRUE(bytes == ReadBytes(dir / "second.sqlite")) << "two runs gave different files";
+    EXPECT_TRUE(bytes == ReadBytes(QB_NAMES_DATABASE))
         << "the built database differs from a fresh build of the same sources";
 }
 

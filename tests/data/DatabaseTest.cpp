@@ -149,7 +149,7 @@ TEST_F(NamesDatabase, IsIntactVacuumedAndUsesARollbackJournal) {
     EXPECT_EQ(One("PRAGMA journal_mode"), "delete");
     EXPECT_EQ(One("PRAGMA freelist_count"), "0");
     // Bytes 18 and 19 of the header are 2 in a WAL database, 1 otherwise.
-    const std::string header = ReadAll(QB_NAMES_DATABASE).substr(0, 20);
+    const std::string header = ReadBytes(QB_NAMES_DATABASE).substr(0, 20);
     ASSERT_EQ(header.size(), 20u);
     EXPECT_EQ(header[18], 1);
     EXPECT_EQ(header[19], 1);

@@ -229,7 +229,7 @@ TEST_F(NamesSources, NoEntryIsAPlaceholderOrTitle) {
 }
 
 TEST_F(NamesSources, EverySourceTagIsDescribedInTheReadme) {
-    const std::string readme = ReadAll(std::filesystem::path(QB_NAMES_SOURCES) / "README.md");
+    const std::string readme = ReadBytes(std::filesystem::path(QB_NAMES_SOURCES) / "README.md");
     ASSERT_FALSE(readme.empty()) << "data/names/README.md is missing";
     std::set<std::string> missing;
     for (const auto& source : sources()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Sources.h"
+#include "common/TempDir.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,36 +17,8 @@
 
 namespace quillbrook::names_data::testing {
 
-// A fresh directory under the system's temporary folder, removed with
-// everything in it when the object goes.
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quillbrook-names-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot create a temporary directory");
-        }
-        path_ = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
-
-inline std::string ReadAll(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using quillbrook::testing::ReadBytes;
+using quillbrook::testing::TempDir;
 
 inline void WriteAll(const std::filesystem::path& file, const std::string& text) {
     std::ofstream out(file, std::ios::binary);
@@ -67,7 +40,7 @@ inline ToolRun RunTool(const std::filesystem::path& sources, const std::filesyst
     const int status = std::system(command.c_str());
     ToolRun run;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.errors = ReadAll(errorFile);
+    run.errors = ReadBytes(errorFile);
     std::error_code ignored;
     std::filesystem::remove(errorFile, ignored);
     return run;

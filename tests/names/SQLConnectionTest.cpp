@@ -1,6 +1,6 @@
 #include "names/SQLConnection.h"
 
-#include "TempDir.h"
+#include "Fixtures.h"
 #include "names/AssembleName.h"
 #include "names/ComposeQuery.h"
 #include "names/Errors.h"

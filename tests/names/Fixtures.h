@@ -1,0 +1,29 @@
+#pragma once
+
+#include "common/TempDir.h"
+
+#include <sqlite3.h>
+#include <stdexcept>
+#include <string>
+
+namespace quillbrook::testing {
+
+// Runs SQL against a database file, creating the file if needed.
+inline void RunSql(const std::string& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) {
+        std::string message = sqlite3_errmsg(db);
+        sqlite3_close(db);
+        throw std::runtime_error(message);
+    }
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    std::string message = error != nullptr ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    if (rc != SQLITE_OK) {
+        throw std::runtime_error(message);
+    }
+}
+
+} // namespace quillbrook::testing
