@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Makes the Debian package with cpack into OUT_DIR and checks its file name,
+# its list of files and the dependencies that dpkg-shlibdeps found.
+#   debian_package.sh BUILD_DIR OUT_DIR
+set -euo pipefail
+
+build=$(realpath "$1")
+out=$2
+rm -rf "$out"
+mkdir -p "$out"
+out=$(realpath "$out")
+failures=0
+
+check() {
+    local what=$1
+    shift
+    if "$@"; then
+        echo "ok: $what"
+    else
+        echo "FAIL: $what" >&2
+        failures=$((failures + 1))
+    fi
+}
+
+cpack --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 || {
+    cat "$out/cpack.log" >&2
+    exit 1
+}
+
+arch=$(dpkg --print-architecture)
+deb="$out/quillbrook_1.0.0.0_$arch.deb"
+[ -f "$deb" ] || {
+    echo "FAIL: no $(basename "$deb"); cpack made: $(ls "$out")" >&2
+    exit 1
+}
+echo "ok: the package is $(basename "$deb")"
+
+field() {
+    dpkg-deb -f "$deb" "$1"
+}
+check "Package is quillbrook" test "$(field Package)" = quillbrook
+check "Version is 1.0.0.0" test "$(field Version)" = 1.0.0.0
+check "Architecture is $arch" test "$(field Architecture)" = "$arch"
+check "a Maintainer is named" grep -q '<.*@.*>' <<<"$(field Maintainer)"
+check "Section is utils" test "$(field Section)" = utils
+check "Homepage is set" grep -q '^https://' <<<"$(field Homepage)"
+check "the description has a summary and a long text" test "$(field Description | wc -l)" -gt 2
+
+# dpkg-shlibdeps writes a package with its lowest version for each library
+# that the binary needs; SQLite, loaded with dlopen, is named on its own.
+depends=$(field Depends)
+echo "Depends: $depends"
+# Succeeds when Depends names PACKAGE with a version constraint of OPERATOR
+# ("" for none).
+depends_on() {
+    tr ',' '\n' <<<"$depends" | awk -v package="$1" -v operator="$2" '
+        { sub(/^ +/, "") }
+        $1 == package && (operator == "" ? NF == 1 : $2 == "(" operator) { found = 1 }
+        END { exit !found }'
+}
+for library in libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 libc6; do
+    check "Depends has $library with a version from its shlibs" depends_on "$library" ">="
+done
+check "Depends has libsqlite3-0" depends_on libsqlite3-0 ""
+check "Recommends fonts-wine" test "$(field Recommends)" = fonts-wine
+
+# Every file the package holds, and nothing else (no test programs, no
+# build helpers, nothing under /usr/local).
+expected=(
+    ./usr/bin/quillbrook
+    ./usr/share/applications/org.example.Quillbrook.desktop
+    ./usr/share/metainfo/org.example.Quillbrook.metainfo.xml
+    ./usr/share/quillbrook/DurizeDodur.sqlite
+    ./usr/share/icons/hicolor/scalable/apps/quillbrook.svg
+    ./usr/share/doc/quillbrook/LICENSE
+)
+for size in 16 24 32 48 64 72 96 128; do
+    expected+=("./usr/share/icons/hicolor/${size}x$size/apps/quillbrook.png")
+done
+source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+if [ -d "$source_dir/data/names/LICENSES" ]; then
+    for licence in "$source_dir"/data/names/LICENSES/*; do
+        expected+=("./usr/share/doc/quillbrook/$(basename "$licence")")
+    done
+fi
+dpkg-deb -c "$deb" >"$out/contents"
+files=$(awk '$1 !~ /^d/ {print $6}' "$out/contents" | sort)
+wanted=$(printf '%s\n' "${expected[@]}" | sort)
+check "the package holds exactly the installed files" \
+    diff <(echo "$wanted") <(echo "$files")
+check "every file belongs to root" \
+    test -z "$(awk '$2 != "root/root"' "$out/contents")"
+check "the program is rwxr-xr-x" \
+    grep -Eq '^-rwxr-xr-x .* \./usr/bin/quillbrook$' "$out/contents"
+check "the names database is rw-r--r--" \
+    grep -Eq '^-rw-r--r-- .* \./usr/share/quillbrook/DurizeDodur\.sqlite$' "$out/contents"
+
+dpkg-deb -x "$deb" "$out/root"
+check "the packaged desktop entry starts the program in /usr/share/quillbrook" \
+    grep -qx 'Path=/usr/share/quillbrook' "$out/root/usr/share/applications/org.example.Quillbrook.desktop"
+check "the packaged program is stripped" \
+    grep -q ', stripped' <<<"$(file -b "$out/root/usr/bin/quillbrook")"
+rm -rf "$out/root" "$out/_CPack_Packages"
+
+[ "$failures" -eq 0 ] || {
+    echo "$failures check(s) failed" >&2
+    exit 1
+}
+echo "package checked: $deb"

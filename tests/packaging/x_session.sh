@@ -1,0 +1,74 @@
+# Shell functions for the packaging tests that start the real program on a
+# private X server. Source it; the caller sets `work` (a temporary folder it
+# removes) and calls x_session_stop from its EXIT trap.
+
+x_session_pids=()
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Starts Xvfb on a display it picks itself once it accepts clients, so that
+# tests running side by side never share one, and exports DISPLAY.
+x_session_start_xvfb() {
+    exec 3>"$work/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    x_session_pids+=($!)
+    exec 3>&-
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        sleep 0.1
+    done
+    [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$(head -n1 "$work/display")"
+}
+
+# Remembers a process that x_session_stop is to end.
+x_session_track() {
+    x_session_pids+=("$1")
+}
+
+# Ends the tracked processes, the last started first, each before the next,
+# so that a wrapper such as dbus-run-session sees its child end and tidies up
+# after it instead of being killed first.
+x_session_stop() {
+    local pid i
+    for ((i = ${#x_session_pids[@]} - 1; i >= 0; i--)); do
+        pid=${x_session_pids[i]}
+        kill "$pid" 2>/dev/null || continue
+        for _ in $(seq 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+    done
+    x_session_pids=()
+    wait 2>/dev/null || true
+}
+
+# Prints the id of the program's window once it is mapped.
+x_session_window() {
+    local log=$1
+    timeout 20 xdotool search --sync --onlyvisible --name '^Quillbrook$' | head -n1 ||
+        fail "no Quillbrook window appeared: $(cat "$log")"
+}
+
+# Presses "Generate Name" with the mouse, then selects and copies the name box
+# as a user would, and prints what was copied. A click that lands before the
+# first tick only opens the database, so it tries a few times.
+x_session_generate_and_copy() {
+    local window=$1 shown= X Y WIDTH HEIGHT SCREEN
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool windowfocus --sync "$window"
+    # Button "Generate Name" at 24,464 (477 x 35); name box at 152,514 (349 x 27).
+    for _ in 1 2 3 4 5; do
+        xdotool mousemove --sync $((X + 262)) $((Y + 481)) click 1
+        sleep 0.3
+        xdotool mousemove --sync $((X + 326)) $((Y + 527)) click 1
+        xdotool key --clearmodifiers ctrl+a ctrl+c
+        sleep 0.2
+        shown=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
+        [ -n "$shown" ] && break
+    done
+    printf '%s\n' "$shown"
+}
