@@ -25,6 +25,8 @@ cleanup() {
         DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq -o DPkg::Lock::Timeout=120 quillbrook >"$work/purge.log" 2>&1 ||
             cat "$work/purge.log" >&2
     fi
+    # Unpacked as a plain user, the data folder was made read-only below.
+    chmod -R u+w "$work" 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
