@@ -16,8 +16,8 @@ program=$(realpath "$1")
 database=$(realpath "$2")
 maker_url=$3
 work=$(mktemp -d)
-# shellcheck source=x_session.sh
-. "$here/x_session.sh"
+# shellcheck source=../common/x_session.sh
+. "$here/../common/x_session.sh"
 trap 'x_session_stop; rm -rf "$work"' EXIT
 
 mkdir -m 700 "$work/runtime"

@@ -16,8 +16,8 @@ work=$(mktemp -d)
 # The program runs as another user, who must reach the unpacked files.
 chmod 755 "$work"
 installed_here=false
-# shellcheck source=x_session.sh
-. "$here/x_session.sh"
+# shellcheck source=../common/x_session.sh
+. "$here/../common/x_session.sh"
 
 cleanup() {
     x_session_stop

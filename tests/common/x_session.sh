@@ -1,4 +1,4 @@
-# Shell functions for the packaging tests that start the real program on a
+# Shell functions for the tests that start the real program on a
 # private X server. Source it; the caller sets `work` (a temporary folder it
 # removes) and calls x_session_stop from its EXIT trap.
 
