@@ -9,18 +9,9 @@ out=$2
 rm -rf "$out"
 mkdir -p "$out"
 out=$(realpath "$out")
-failures=0
-
-check() {
-    local what=$1
-    shift
-    if "$@"; then
-        echo "ok: $what"
-    else
-        echo "FAIL: $what" >&2
-        failures=$((failures + 1))
-    fi
-}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=../common/checks.sh
+. "$here/../common/checks.sh"
 
 cpack --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 || {
     cat "$out/cpack.log" >&2
@@ -102,8 +93,4 @@ check "the packaged program is stripped" \
     grep -q ', stripped' <<<"$(file -b "$out/root/usr/bin/quillbrook")"
 rm -rf "$out/root" "$out/_CPack_Packages"
 
-[ "$failures" -eq 0 ] || {
-    echo "$failures check(s) failed" >&2
-    exit 1
-}
-echo "package checked: $deb"
+finish_checks "package checked: $deb"

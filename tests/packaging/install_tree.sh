@@ -10,23 +10,10 @@ build=$(realpath "$1")
 source=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=../common/checks.sh
+. "$here/../common/checks.sh"
 
-check() {
-    local what=$1
-    shift
-    if "$@"; then
-        echo "ok: $what"
-    else
-        echo "FAIL: $what" >&2
-        failures=$((failures + 1))
-    fi
-}
-
-# The value of KEY in the [Desktop Entry] group of FILE.
-entry_value() {
-    sed -n '/^\[Desktop Entry\]/,/^\[/{s/^'"$2"'=//p}' "$1"
-}
 
 validator_silent() {
     local out
@@ -80,17 +67,17 @@ for prefix in /usr/local /opt/quillbrook; do
         "$metainfo"
     check "the metadata names the 1.0.0.0 release" grep -q '<release version="1.0.0.0"' "$metainfo"
 
-    path=$(entry_value "$entry" Path)
+    path=$(desktop_entry_value "$entry" Path)
     check "Path is the data folder under $prefix" test "$path" = "$prefix/share/quillbrook"
     check "the data folder holds the names database" test -f "$stage$path/DurizeDodur.sqlite"
     check "the installed database is the built one" \
         cmp -s "$stage$path/DurizeDodur.sqlite" "$build/DurizeDodur.sqlite"
     check "the database is readable by everyone and writable by its owner only" \
         test "$(stat -c %a "$stage$path/DurizeDodur.sqlite")" = 644
-    exec_cmd=$(entry_value "$entry" Exec)
+    exec_cmd=$(desktop_entry_value "$entry" Exec)
     check "Exec names the program in bin/" test -x "$root/bin/$exec_cmd"
 
-    icon=$(entry_value "$entry" Icon)
+    icon=$(desktop_entry_value "$entry" Icon)
     for size in 16 24 32 48 64 72 96 128; do
         check "icon $icon is there at ${size}x$size" \
             png_of_size "$root/share/icons/hicolor/${size}x$size/apps/$icon.png" "$size"
@@ -108,8 +95,4 @@ for prefix in /usr/local /opt/quillbrook; do
     fi
 done
 
-[ "$failures" -eq 0 ] || {
-    echo "$failures check(s) failed" >&2
-    exit 1
-}
-echo "every installed file checked"
+finish_checks "every installed file checked"

@@ -18,6 +18,8 @@ chmod 755 "$work"
 installed_here=false
 # shellcheck source=../common/x_session.sh
 . "$here/../common/x_session.sh"
+# shellcheck source=../common/checks.sh
+. "$here/../common/checks.sh"
 
 cleanup() {
     x_session_stop
@@ -64,11 +66,8 @@ fi
 
 entry="$root/usr/share/applications/org.example.Quillbrook.desktop"
 [ -f "$entry" ] || fail "no desktop entry at $entry"
-entry_value() {
-    sed -n '/^\[Desktop Entry\]/,/^\[/{s/^'"$1"'=//p}' "$entry"
-}
-exec_line=$(entry_value Exec)
-path=$(entry_value Path)
+exec_line=$(desktop_entry_value "$entry" Exec)
+path=$(desktop_entry_value "$entry" Path)
 read -r -a command <<<"$exec_line"
 program=$(PATH="$search_path" command -v "${command[0]}") ||
     fail "Exec=$exec_line is not on the PATH"
