@@ -3,7 +3,9 @@
 #include "Text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -79,109 +81,242 @@ private:
     double total_ = 0.0;
 };
 
-// The pool made of the listed (kind, gender) groups of a source, in that order.
-Pool MakePool(const CategorySource& source, const std::vector<std::pair<Kind, Gender>>& groups,
-              double rankOffset) {
+// The names of one kind that serve an origin group, subgroup after subgroup:
+// a subgroup is one (kind, gender, group) of the file, with the group's own
+// entries and then those that serve every group.
+struct Listing {
     std::vector<std::string> names;
     std::vector<double> weights;
-    for (const auto& [kind, gender] : groups) {
-        std::vector<const Entry*> group;
-        for (const auto& entry : source.entries) {
-            if (entry.kind == kind && entry.gender == gender) {
-                group.push_back(&entry);
-            }
-        }
-        const auto groupWeights = GroupWeights(group, rankOffset);
-        for (std::size_t i = 0; i < group.size(); ++i) {
-            names.push_back(group[i]->name);
-            weights.push_back(groupWeights[i]);
+    // Where each name stands in its subgroup: 0 for the most common, towards 1
+    // for the rarest; negative for a name that fits every place.
+    std::vector<double> places;
+};
+
+void AddSubgroup(Listing& listing, const CategorySource& source, Kind kind, Gender gender,
+                 const std::string& group, double rankOffset, bool everyPlace) {
+    std::vector<const Entry*> subgroup;
+    for (const auto& entry : source.entries) {
+        if (entry.kind == kind && entry.gender == gender && entry.group == group) {
+            subgroup.push_back(&entry);
         }
     }
-    return Pool(std::move(names), std::move(weights));
+    const auto weights = GroupWeights(subgroup, rankOffset);
+    std::vector<std::size_t> order(subgroup.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return weights[a] > weights[b]; });
+    std::vector<double> places(subgroup.size());
+    for (std::size_t rank = 0; rank < order.size(); ++rank) {
+        places[order[rank]] = static_cast<double>(rank) / static_cast<double>(order.size());
+    }
+    for (std::size_t i = 0; i < subgroup.size(); ++i) {
+        listing.names.push_back(subgroup[i]->name);
+        listing.weights.push_back(weights[i]);
+        listing.places.push_back(everyPlace ? -1.0 : places[i]);
+    }
 }
 
-// Draws from `pool`, withdrawing a name once it has been accepted `cap` times.
-class CappedPool {
-public:
-    CappedPool(Pool pool, int cap) : pool_(std::move(pool)), counts_(pool_.Size(), 0), cap_(cap) {}
-
-    bool Empty() const { return pool_.Empty(); }
-    std::size_t Draw(Random& random) const { return pool_.Draw(random); }
-    const std::string& Name(std::size_t i) const { return pool_.Name(i); }
-    void Accept(std::size_t i) {
-        if (++counts_[i] >= cap_) {
-            pool_.Withdraw(i);
-        }
-    }
-
-private:
-    Pool pool_;
-    std::vector<int> counts_;
-    int cap_;
+// One origin group's pools for one gender, and how many people it still owes.
+struct GroupPools {
+    std::string name; // empty for a category without groups
+    int quota = 0;
+    Listing given;
+    Listing surnames;
+    Listing middles; // starts with the given names, in the same order
+    std::vector<std::string> initials;
+    Pool givenPool{{}, {}};
+    Pool surnamePool{{}, {}};
+    // For each given name, lazily: the middle names of its band.
+    std::vector<std::optional<Pool>> bands;
+    std::vector<std::vector<std::size_t>> bandMembers;
 };
+
+GroupPools MakeGroup(const CategorySource& source, Gender gender, const std::string& group,
+                     const BuildOptions& options) {
+    GroupPools pools;
+    pools.name = group;
+    std::vector<std::string> serving{group};
+    if (!group.empty()) {
+        serving.push_back("");
+    }
+    const double offset = options.rankOffset;
+    for (const auto& g : serving) {
+        AddSubgroup(pools.given, source, Kind::Given, gender, g, offset, false);
+        AddSubgroup(pools.given, source, Kind::Given, Gender::Unisex, g, offset, false);
+        AddSubgroup(pools.surnames, source, Kind::Surname,
+                    source.gendersSurnames ? gender : Gender::Any, g, offset, false);
+    }
+    pools.middles = pools.given;
+    for (const auto& g : serving) {
+        AddSubgroup(pools.middles, source, Kind::Middle, gender, g, offset, true);
+        AddSubgroup(pools.middles, source, Kind::Middle, Gender::Unisex, g, offset, true);
+    }
+    for (const auto& name : pools.middles.names) {
+        const auto initial = InitialOf(name);
+        if (!initial) {
+            throw std::runtime_error(source.path + ": \"" + name +
+                                     "\" has no letter with a capital for a middle initial");
+        }
+        pools.initials.push_back(*initial);
+    }
+    pools.givenPool = Pool(pools.given.names, pools.given.weights);
+    pools.surnamePool = Pool(pools.surnames.names, pools.surnames.weights);
+    pools.bands.resize(pools.given.names.size());
+    pools.bandMembers.resize(pools.given.names.size());
+    return pools;
+}
+
+// The pool of middle names that go with given name `g`: names of the same
+// generation's fashion, taken as those whose place in their list lies within
+// `band` of the given name's, and the names that fit every place.
+Pool& BandOf(GroupPools& pools, std::size_t g, double band) {
+    if (!pools.bands[g]) {
+        const double place = pools.given.places[g];
+        std::vector<std::string> names;
+        std::vector<double> weights;
+        auto& members = pools.bandMembers[g];
+        const auto& all = pools.middles;
+        const auto inBand = [&](std::size_t i) {
+            return all.places[i] < 0.0 || std::abs(all.places[i] - place) <= band;
+        };
+        // A band with no other name than the given one (a list of two or
+        // three) gives way to the whole list.
+        bool other = false;
+        for (std::size_t i = 0; i < all.names.size(); ++i) {
+            other = other || (inBand(i) && all.names[i] != pools.given.names[g]);
+        }
+        for (std::size_t i = 0; i < all.names.size(); ++i) {
+            if (!other || inBand(i)) {
+                members.push_back(i);
+                names.push_back(all.names[i]);
+                weights.push_back(all.weights[i]);
+            }
+        }
+        pools.bands[g].emplace(std::move(names), std::move(weights));
+    }
+    return *pools.bands[g];
+}
+
+// Each group's number of people: its share of `rows`, rounded so that the
+// numbers add up to `rows` (largest remainder first, then file order).
+std::vector<int> Quotas(const std::vector<OriginGroup>& groups, int rows) {
+    std::vector<int> quotas;
+    std::vector<std::pair<long, std::size_t>> remainders;
+    int given = 0;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const long exact = static_cast<long>(groups[i].sharePerMille) * rows;
+        quotas.push_back(static_cast<int>(exact / 1000));
+        given += quotas.back();
+        remainders.push_back({exact % 1000, i});
+    }
+    std::stable_sort(remainders.begin(), remainders.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (std::size_t i = 0; given < rows && i < remainders.size(); ++i, ++given) {
+        ++quotas[remainders[i].second];
+    }
+    return quotas;
+}
 
 std::vector<Person> BuildGender(const CategorySource& source, Gender gender,
                                 const BuildOptions& options) {
     const std::string genderWord(GenderWord(gender));
     const int cap = std::max(1, options.rowsPerGender * options.capPerMille / 1000);
-    CappedPool given(MakePool(source, {{Kind::Given, gender}, {Kind::Given, Gender::Unisex}},
-                              options.rankOffset),
-                     cap);
-    CappedPool surnames(MakePool(source,
-                                 {{Kind::Surname, source.gendersSurnames ? gender : Gender::Any}},
-                                 options.rankOffset),
-                        cap);
-    const Pool middles = MakePool(source,
-                                  {{Kind::Given, gender},
-                                   {Kind::Given, Gender::Unisex},
-                                   {Kind::Middle, gender},
-                                   {Kind::Middle, Gender::Unisex}},
-                                  options.rankOffset);
-    std::vector<std::string> initials;
-    for (std::size_t i = 0; i < middles.Size(); ++i) {
-        const auto initial = InitialOf(middles.Name(i));
-        if (!initial) {
-            throw std::runtime_error(source.path + ": \"" + middles.Name(i) +
-                                     "\" has no letter with a capital for a middle initial");
+
+    std::vector<GroupPools> groups;
+    if (source.groups.empty()) {
+        groups.push_back(MakeGroup(source, gender, "", options));
+        groups.back().quota = options.rowsPerGender;
+    } else {
+        const auto quotas = Quotas(source.groups, options.rowsPerGender);
+        for (std::size_t i = 0; i < source.groups.size(); ++i) {
+            groups.push_back(MakeGroup(source, gender, source.groups[i].name, options));
+            groups.back().quota = quotas[i];
         }
-        initials.push_back(*initial);
     }
 
     Random random(options.seed ^ Hash(source.category + "/" + genderWord));
     std::vector<Person> people;
     std::set<std::string> taken;
+    // The cap holds for the whole category and gender: a name that serves
+    // several groups counts once, and leaves every group's pool at its cap.
+    std::map<std::string, int> givenCount;
+    std::map<std::string, int> surnameCount;
+    const auto accept = [&](std::map<std::string, int>& counts, const std::string& name,
+                            Pool GroupPools::*pool, Listing GroupPools::*listing) {
+        if (++counts[name] < cap) {
+            return;
+        }
+        for (auto& group : groups) {
+            const auto& names = (group.*listing).names;
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                if (names[i] == name) {
+                    (group.*pool).Withdraw(i);
+                }
+            }
+        }
+    };
+    int owed = options.rowsPerGender;
     const long attempts = 50L * options.rowsPerGender;
-    for (long attempt = 0;
-         attempt < attempts && people.size() < static_cast<std::size_t>(options.rowsPerGender);
-         ++attempt) {
-        if (given.Empty() || surnames.Empty()) {
+    for (long attempt = 0; attempt < attempts && owed > 0; ++attempt) {
+        // The group first, by what each still owes, so that every group ends
+        // with exactly its share.
+        std::size_t k = 0;
+        if (groups.size() > 1) {
+            double target = random.NextUnit() * owed;
+            while (k + 1 < groups.size() && (groups[k].quota == 0 || target >= groups[k].quota)) {
+                target -= groups[k].quota;
+                ++k;
+            }
+            while (groups[k].quota == 0 && k > 0) { // rounding at the very end
+                --k;
+            }
+        }
+        auto& group = groups[k];
+        if (group.givenPool.Empty() || group.surnamePool.Empty()) {
             break;
         }
-        const std::size_t g = given.Draw(random);
-        const std::size_t s = surnames.Draw(random);
-        // The middle name is another person's name than the given one; a pool
+        const std::size_t g = group.givenPool.Draw(random);
+        const std::size_t s = group.surnamePool.Draw(random);
+        // The middle name is another person's name than the given one; a band
         // holding only that one name has no other to give.
-        std::size_t m = middles.Draw(random);
-        for (int retry = 0; retry < 64 && middles.Name(m) == given.Name(g); ++retry) {
-            m = middles.Draw(random);
+        const Pool& band = BandOf(group, g, options.middleBand);
+        const auto& givenName = group.given.names[g];
+        std::size_t m = band.Draw(random);
+        for (int retry = 0; retry < 64 && band.Name(m) == givenName; ++retry) {
+            m = band.Draw(random);
         }
-        if (middles.Name(m) == given.Name(g)) {
+        if (band.Name(m) == givenName) {
             continue;
         }
-        Person person{source.category, genderWord, given.Name(g), initials[m], surnames.Name(s)};
+        Person person{source.category, genderWord, givenName,
+                      group.initials[group.bandMembers[g][m]], group.surnames.names[s]};
         if (!taken.insert(person.givenName + '\t' + person.middleInitial + '\t' + person.surname)
                  .second) {
             continue;
         }
-        given.Accept(g);
-        surnames.Accept(s);
+        accept(givenCount, person.givenName, &GroupPools::givenPool, &GroupPools::given);
+        accept(surnameCount, person.surname, &GroupPools::surnamePool, &GroupPools::surnames);
+        --group.quota;
+        --owed;
         people.push_back(std::move(person));
     }
-    if (people.size() < static_cast<std::size_t>(options.rowsPerGender)) {
+    if (owed > 0) {
+        std::string short_;
+        for (const auto& group : groups) {
+            if (group.quota > 0 && !group.name.empty()) {
+                short_ += (short_.empty() ? " (group \"" : ", \"") + group.name + "\" " +
+                          std::to_string(group.quota) + " short";
+            }
+        }
+        if (!short_.empty()) {
+            short_ += ")";
+        }
         throw std::runtime_error(
             source.path + ": only " + std::to_string(people.size()) + " distinct " + genderWord +
-            " people of " + std::to_string(options.rowsPerGender) + " could be drawn with each " +
-            "name capped at " + std::to_string(cap) + " rows; the lists are too short");
+            " people of " + std::to_string(options.rowsPerGender) + " could be drawn" + short_ +
+            " with each name capped at " + std::to_string(cap) + " rows; the lists are too short");
     }
     return people;
 }

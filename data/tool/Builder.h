@@ -38,6 +38,9 @@ struct BuildOptions {
     std::uint64_t seed = 0x5155494C4C42524FULL;
     // Zipf-like weight 1 / (rank + rankOffset) for a group listed without weights.
     double rankOffset = 10.0;
+    // How far, as a fraction of its list, a middle name's place may lie from
+    // the given name's: the initial comes from a name of the same generation.
+    double middleBand = 0.25;
 };
 
 // The weight of each entry of one (kind, gender) group, in file order: its own
@@ -47,11 +50,15 @@ struct BuildOptions {
 // proportion to their sizes (a few unisex names beside many gendered ones).
 std::vector<double> GroupWeights(const std::vector<const Entry*>& group, double rankOffset);
 
-// Draws rowsPerGender distinct people of each gender for one category: given
-// names from the gender's and the unisex list, the surname in the gender's form
-// (or from "any"), the middle initial from another given or middle name of the
-// same gender. Throws std::runtime_error when the lists cannot give that many
-// distinct people within the cap.
+// Draws rowsPerGender distinct people of each gender for one category. Each
+// person first gets an origin group (each group ends with its share of the
+// rows; a category without groups is one group), then, from that group's
+// entries and those without a group: a given name from the gender's and the
+// unisex list, the surname in the gender's form (or from "any"), and the middle
+// initial from another given or middle name of the same gender whose place in
+// its list lies near the given name's (middle-list names fit every place).
+// Throws std::runtime_error when the lists cannot give that many distinct
+// people within the cap.
 std::vector<Person> BuildPeople(const CategorySource& source, const BuildOptions& options);
 
 } // namespace quillbrook::names_data

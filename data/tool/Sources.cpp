@@ -117,6 +117,40 @@ bool IsSourceTag(std::string_view tag) {
            });
 }
 
+// A group's share: a percentage above 0 and at most 100, with at most one
+// decimal ("19", "18.7", "0.5"), in tenths of a percent.
+std::optional<int> ParseShare(std::string_view text) {
+    const std::size_t dot = text.find('.');
+    const std::string_view whole = text.substr(0, dot);
+    if (whole.empty() || whole.size() > 3 || (whole.size() > 1 && whole.front() == '0')) {
+        return std::nullopt;
+    }
+    int value = 0;
+    for (const char c : whole) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+    }
+    value *= 10;
+    if (dot != std::string_view::npos) {
+        const std::string_view tenth = text.substr(dot + 1);
+        if (tenth.size() != 1 || tenth[0] < '0' || tenth[0] > '9') {
+            return std::nullopt;
+        }
+        value += tenth[0] - '0';
+    }
+    if (value <= 0 || value > 1000) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::string Percent(int perMille) {
+    return std::to_string(perMille / 10) +
+           (perMille % 10 ? "." + std::to_string(perMille % 10) : "");
+}
+
 std::string Located(const std::string& path, int line, const std::string& problem) {
     return path + ":" + std::to_string(line) + ": " + problem;
 }
@@ -149,11 +183,17 @@ CategorySource ParseSource(const std::string& path, std::string_view text,
         fail(0, "the last line does not end with a line feed");
     }
 
-    // (kind, gender, name) -> first line, for the duplicate check.
-    std::map<std::tuple<Kind, Gender, std::string>, int> seen;
-    // (kind, gender) -> whether the group's first entry had a weight.
-    std::map<std::pair<Kind, Gender>, bool> groupWeighted;
+    // (kind, gender, name, group) -> first line, for the duplicate check.
+    std::map<std::tuple<Kind, Gender, std::string, std::string>, int> seen;
+    // (kind, gender, name) -> the line of an entry without a group and of one
+    // with a group: an entry without a group serves every group, so the same
+    // name may not be listed for a group as well.
+    std::map<std::tuple<Kind, Gender, std::string>, std::pair<int, int>> ungroupedAndGrouped;
+    // (kind, gender, group) -> whether the subgroup's first entry had a weight.
+    std::map<std::tuple<Kind, Gender, std::string>, bool> groupWeighted;
+    std::map<std::string, int> declared; // group name -> line
     bool headerSeen = false;
+    bool groupColumn = false;
     int lineNumber = 0;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -173,18 +213,59 @@ CategorySource ParseSource(const std::string& path, std::string_view text,
         if (IsBlank(line) || line.front() == '#') {
             continue;
         }
+        const auto fields = SplitTabs(line);
+        if (fields[0] == "group") {
+            if (headerSeen) {
+                fail(lineNumber, "group lines must come before the header");
+                continue;
+            }
+            if (fields.size() != 3) {
+                fail(lineNumber, "group line has " + std::to_string(fields.size()) +
+                                     " fields, 3 expected (group<TAB>name<TAB>share)");
+                continue;
+            }
+            const std::string name(fields[1]);
+            if (!IsSourceTag(name)) {
+                fail(lineNumber,
+                     "group name \"" + name + "\" must be lower-case letters, digits and hyphens");
+                continue;
+            }
+            const auto share = ParseShare(fields[2]);
+            if (!share) {
+                fail(lineNumber, "share \"" + std::string(fields[2]) + "\" of group \"" + name +
+                                     "\" is not a percentage above 0 and at most 100, "
+                                     "with at most one decimal");
+                continue;
+            }
+            const auto [it, first] = declared.emplace(name, lineNumber);
+            if (!first) {
+                fail(lineNumber, "group \"" + name + "\" is already declared on line " +
+                                     std::to_string(it->second));
+                continue;
+            }
+            result.groups.push_back({name, *share, lineNumber});
+            continue;
+        }
         if (!headerSeen) {
             headerSeen = true;
-            if (line != kHeader) {
-                fail(lineNumber, "the first line that is not a comment must be the header "
-                                 "\"kind<TAB>gender<TAB>name<TAB>weight<TAB>source\"");
+            groupColumn = line == kGroupHeader;
+            if (line != kHeader && line != kGroupHeader) {
+                fail(lineNumber,
+                     "the first line that is not a comment or a group line must be the header "
+                     "\"kind<TAB>gender<TAB>name<TAB>weight<TAB>source\", followed by "
+                     "\"<TAB>group\" in a file that declares groups");
+            } else if (groupColumn && declared.empty()) {
+                fail(lineNumber, "the header has a group column but no group is declared");
+            } else if (!groupColumn && !declared.empty()) {
+                fail(lineNumber, "groups are declared but the header has no group column");
             }
             continue;
         }
 
-        const auto fields = SplitTabs(line);
-        if (fields.size() != 5) {
-            fail(lineNumber, std::to_string(fields.size()) + " fields, 5 expected");
+        const std::size_t expected = groupColumn ? 6 : 5;
+        if (fields.size() != expected) {
+            fail(lineNumber, std::to_string(fields.size()) + " fields, " +
+                                 std::to_string(expected) + " expected");
             continue;
         }
         Entry entry;
@@ -224,21 +305,41 @@ CategorySource ParseSource(const std::string& path, std::string_view text,
                                  "\" must be lower-case letters, digits and hyphens");
             continue;
         }
-        const auto group = std::make_pair(entry.kind, entry.gender);
-        const auto [groupIt, firstOfGroup] = groupWeighted.emplace(group, entry.weight.has_value());
+        if (groupColumn) {
+            entry.group = std::string(fields[5]);
+            if (!entry.group.empty() && declared.count(entry.group) == 0) {
+                fail(lineNumber, "group \"" + entry.group + "\" is not declared before the header");
+                continue;
+            }
+        }
+        const std::string groupWords =
+            entry.group.empty() ? "" : " of group \"" + entry.group + "\"";
+        const auto subgroup = std::make_tuple(entry.kind, entry.gender, entry.group);
+        const auto [groupIt, firstOfGroup] =
+            groupWeighted.emplace(subgroup, entry.weight.has_value());
         if (!firstOfGroup && groupIt->second != entry.weight.has_value()) {
             fail(lineNumber, "the " + std::string(KindWord(entry.kind)) + " " +
-                                 std::string(GenderWord(entry.gender)) +
-                                 " names mix given weights and empty ones");
+                                 std::string(GenderWord(entry.gender)) + " names" + groupWords +
+                                 " mix given weights and empty ones");
             continue;
         }
-        const auto [seenIt, firstTime] =
-            seen.emplace(std::make_tuple(entry.kind, entry.gender, entry.name), lineNumber);
+        const auto [seenIt, firstTime] = seen.emplace(
+            std::make_tuple(entry.kind, entry.gender, entry.name, entry.group), lineNumber);
         if (!firstTime) {
             fail(lineNumber, "\"" + entry.name + "\" is already listed as " +
                                  std::string(KindWord(entry.kind)) + " " +
-                                 std::string(GenderWord(entry.gender)) + " on line " +
+                                 std::string(GenderWord(entry.gender)) + groupWords + " on line " +
                                  std::to_string(seenIt->second));
+            continue;
+        }
+        auto& lines = ungroupedAndGrouped[std::make_tuple(entry.kind, entry.gender, entry.name)];
+        (entry.group.empty() ? lines.first : lines.second) = lineNumber;
+        if (lines.first != 0 && lines.second != 0) {
+            const int other = entry.group.empty() ? lines.second : lines.first;
+            fail(lineNumber, "\"" + entry.name + "\" is listed both without a group, for every " +
+                                 "group, and for a group (lines " +
+                                 std::to_string(std::min(other, lineNumber)) + " and " +
+                                 std::to_string(std::max(other, lineNumber)) + ")");
             continue;
         }
         result.entries.push_back(std::move(entry));
@@ -247,8 +348,25 @@ CategorySource ParseSource(const std::string& path, std::string_view text,
         fail(lineNumber, "no header line");
         return result;
     }
+    if (!result.groups.empty()) {
+        int total = 0;
+        for (const auto& group : result.groups) {
+            total += group.sharePerMille;
+        }
+        if (total != 1000) {
+            fail(result.groups.front().line,
+                 "the group shares add up to " + Percent(total) + " %, not 100 %");
+        }
+    }
 
     // Whole-file rules: what the builder needs to make a person of each gender.
+    // (kind, name) -> the groups its unisex entries serve ("" for every group).
+    std::map<std::pair<Kind, std::string>, std::set<std::string>> unisex;
+    for (const auto& entry : result.entries) {
+        if (entry.kind != Kind::Surname && entry.gender == Gender::Unisex) {
+            unisex[{entry.kind, entry.name}].insert(entry.group);
+        }
+    }
     bool anySurname = false;
     bool gendered[2] = {false, false};
     bool given[2] = {false, false};
@@ -259,21 +377,26 @@ CategorySource ParseSource(const std::string& path, std::string_view text,
             } else {
                 gendered[entry.gender == Gender::Female ? 1 : 0] = true;
             }
-        } else if (entry.kind == Kind::Given) {
+            continue;
+        }
+        if (entry.kind == Kind::Given) {
             if (entry.gender == Gender::Unisex) {
                 given[0] = given[1] = true;
             } else {
                 given[entry.gender == Gender::Female ? 1 : 0] = true;
             }
-            if (entry.gender != Gender::Unisex &&
-                seen.count(std::make_tuple(Kind::Given, Gender::Unisex, entry.name)) > 0) {
-                fail(entry.line, "\"" + entry.name + "\" is listed both as unisex and as " +
-                                     std::string(GenderWord(entry.gender)));
-            }
-        } else if (entry.gender != Gender::Unisex &&
-                   seen.count(std::make_tuple(Kind::Middle, Gender::Unisex, entry.name)) > 0) {
+        }
+        if (entry.gender == Gender::Unisex) {
+            continue;
+        }
+        // A unisex entry and a gendered one clash where they serve a group in
+        // common: the same group, or any group when either has none.
+        const auto it = unisex.find({entry.kind, entry.name});
+        if (it != unisex.end() && (entry.group.empty() || it->second.count("") > 0 ||
+                                   it->second.count(entry.group) > 0)) {
             fail(entry.line, "\"" + entry.name + "\" is listed both as unisex and as " +
-                                 std::string(GenderWord(entry.gender)) + " middle name");
+                                 std::string(GenderWord(entry.gender)) +
+                                 (entry.kind == Kind::Middle ? " middle name" : ""));
         }
     }
     result.gendersSurnames = gendered[0] || gendered[1];
@@ -284,6 +407,34 @@ CategorySource ParseSource(const std::string& path, std::string_view text,
     }
     if (!given[0] || !given[1]) {
         fail(0, std::string("no given names for ") + (!given[0] ? "men" : "women"));
+    }
+    // Each group must be able to make a person of each gender from its own
+    // entries and those without a group.
+    for (const auto& group : result.groups) {
+        for (const auto gender : {Gender::Male, Gender::Female}) {
+            bool hasGiven = false;
+            bool hasSurname = false;
+            for (const auto& entry : result.entries) {
+                if (!entry.group.empty() && entry.group != group.name) {
+                    continue;
+                }
+                if (entry.kind == Kind::Given &&
+                    (entry.gender == gender || entry.gender == Gender::Unisex)) {
+                    hasGiven = true;
+                }
+                if (entry.kind == Kind::Surname &&
+                    (entry.gender == gender || entry.gender == Gender::Any)) {
+                    hasSurname = true;
+                }
+            }
+            const std::string whom = gender == Gender::Male ? "men" : "women";
+            if (!hasGiven) {
+                fail(group.line, "group \"" + group.name + "\" has no given names for " + whom);
+            }
+            if (!hasSurname) {
+                fail(group.line, "group \"" + group.name + "\" has no surnames for " + whom);
+            }
+        }
     }
     return result;
 }

@@ -23,6 +23,15 @@ struct Entry {
     std::optional<std::uint64_t> weight; // empty: weighted by rank
     std::string source;
     int line = 0;
+    std::string group; // origin group within the category; empty: serves every group
+};
+
+// One origin group of a category (Hispanic Americans, Christian Arabs, Greek
+// Australians): the share of the category's people it stands for.
+struct OriginGroup {
+    std::string name;
+    int sharePerMille = 0; // tenths of a percent; a file's shares add up to 1000
+    int line = 0;
 };
 
 // One category's names file, as read: entries in file order.
@@ -30,11 +39,14 @@ struct CategorySource {
     std::string category; // the file name without ".tsv"
     std::string path;
     std::vector<Entry> entries;
-    bool gendersSurnames = false; // surnames listed as male/female, not "any"
+    std::vector<OriginGroup> groups; // in file order; empty: the category is one group
+    bool gendersSurnames = false;    // surnames listed as male/female, not "any"
 };
 
 // The header every names file starts with, after its comments.
 inline constexpr std::string_view kHeader = "kind\tgender\tname\tweight\tsource";
+// The header of a file that declares origin groups: one column more.
+inline constexpr std::string_view kGroupHeader = "kind\tgender\tname\tweight\tsource\tgroup";
 
 // The NAME_SET values the program can ask for, sorted.
 const std::vector<std::string>& KnownCategories();

@@ -315,8 +315,8 @@ TEST(Sampling, TheSameSeedGivesTheSamePeopleAndAnotherSeedOthers) {
 }
 
 TEST(Sampling, GroupWeightsAddUpToTheGroupSize) {
-    Entry a{Kind::Given, Gender::Male, "A", 30, "knowledge", 1};
-    Entry b{Kind::Given, Gender::Male, "B", 10, "knowledge", 2};
+    Entry a{Kind::Given, Gender::Male, "A", 30, "knowledge", 1, ""};
+    Entry b{Kind::Given, Gender::Male, "B", 10, "knowledge", 2, ""};
     const auto weighted = GroupWeights({&a, &b}, 10.0);
     EXPECT_DOUBLE_EQ(weighted[0], 1.5);
     EXPECT_DOUBLE_EQ(weighted[1], 0.5);
