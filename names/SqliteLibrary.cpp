@@ -6,7 +6,9 @@
 #include <type_traits>
 
 #ifdef _WIN32
+#ifndef NOMINMAX // MinGW's libstdc++ defines it already
 #define NOMINMAX
+#endif
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else

@@ -2,6 +2,7 @@
 
 #include "common/TempDir.h"
 
+#include <filesystem>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string>
@@ -25,5 +26,22 @@ inline void RunSql(const std::string& file, const std::string& sql) {
         throw std::runtime_error(message);
     }
 }
+
+// The names file has no directory: it is looked up where the program runs.
+// Moves the process there for the object's lifetime.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::filesystem::path& path)
+        : previous_(std::filesystem::current_path()) {
+        std::filesystem::current_path(path);
+    }
+    ~WorkingDirectory() { std::filesystem::current_path(previous_); }
+
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
 
 } // namespace quillbrook::testing

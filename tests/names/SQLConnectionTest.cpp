@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <string>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace quillbrook {
 namespace {
@@ -19,6 +21,7 @@ namespace {
 using testing::ReadBytes;
 using testing::RunSql;
 using testing::TempDir;
+using testing::WorkingDirectory;
 
 const std::string kSchema = "CREATE TABLE RNames (NAME_SET TEXT, GENDER TEXT, GivenName TEXT, "
                             "MiddleInitial TEXT, Surname TEXT);";
@@ -93,19 +96,6 @@ TEST_F(SQLConnectionTest, AFailedOpenIsTriedAfreshOnceTheFileAppears) {
     connection.SetConnected(true);
     EXPECT_EQ(connection.Execute(kMaleAll).FieldByName("Surname").AsString(), "Novák");
 }
-
-// The names file has no directory: it is looked up where the program runs.
-class WorkingDirectory {
-public:
-    explicit WorkingDirectory(const std::filesystem::path& path)
-        : previous_(std::filesystem::current_path()) {
-        std::filesystem::current_path(path);
-    }
-    ~WorkingDirectory() { std::filesystem::current_path(previous_); }
-
-private:
-    std::filesystem::path previous_;
-};
 
 TEST_F(SQLConnectionTest, LooksForTheNamesFileInTheWorkingDirectory) {
     RunSql(dir.file(kNamesFileName), kSchema + "INSERT INTO RNames VALUES "
@@ -226,7 +216,12 @@ TEST_F(SQLConnectionTest, ALockedDatabaseFailsAtOnce) {
 TEST_F(SQLConnectionTest, AMissingLibraryIsReportedByItsFileNameAtOpening) {
     const std::string file = MakeNamesFile();
     // A library that is absent, and one that loads but is no SQLite.
-    for (const char* library : {"libquillbrook-no-such-sqlite.so.0", "libm.so.6"}) {
+#ifdef _WIN32
+    const char* libraries[] = {"quillbrook-no-such-sqlite.dll", "kernel32.dll"};
+#else
+    const char* libraries[] = {"libquillbrook-no-such-sqlite.so.0", "libm.so.6"};
+#endif
+    for (const char* library : libraries) {
         SCOPED_TRACE(library);
         SQLConnection connection(file, library);
         try {
@@ -270,9 +265,11 @@ TEST_F(SQLConnectionTest, AReadOnlyFileStillReads) {
     std::filesystem::permissions(file, std::filesystem::perms::owner_read |
                                            std::filesystem::perms::group_read |
                                            std::filesystem::perms::others_read);
+#ifndef _WIN32
     if (geteuid() == 0) {
         GTEST_SKIP() << "root ignores file permissions";
     }
+#endif
     EXPECT_TRUE(OpenAndExecute(file, kMaleAll).HasRow());
 }
 
