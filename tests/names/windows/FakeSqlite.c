@@ -1,0 +1,69 @@
+/* An imposter sqlite3.dll: it has every entry point the program looks up, and
+   its open fails with a message that gives it away. The Windows tests lay it in
+   a working directory, from where it must never be loaded. */
+#include <stddef.h>
+
+#define EXPORT __declspec(dllexport)
+
+static const char kMessage[] = "the sqlite3.dll of the working directory was loaded";
+static int connection; /* its address stands for an open handle */
+
+EXPORT int sqlite3_open_v2(const char* file, void** db, int flags, const char* vfs) {
+    (void)file;
+    (void)flags;
+    (void)vfs;
+    *db = &connection;
+    return 14; /* SQLITE_CANTOPEN */
+}
+EXPORT int sqlite3_close_v2(void* db) {
+    (void)db;
+    return 0;
+}
+EXPORT const char* sqlite3_errmsg(void* db) {
+    (void)db;
+    return kMessage;
+}
+EXPORT const char* sqlite3_errstr(int code) {
+    (void)code;
+    return kMessage;
+}
+EXPORT int sqlite3_extended_errcode(void* db) {
+    (void)db;
+    return 14;
+}
+EXPORT int sqlite3_prepare_v2(void* db, const char* sql, int bytes, void** statement,
+                              const char** tail) {
+    (void)db;
+    (void)sql;
+    (void)bytes;
+    (void)tail;
+    *statement = NULL;
+    return 1;
+}
+EXPORT int sqlite3_step(void* statement) {
+    (void)statement;
+    return 1;
+}
+EXPORT int sqlite3_finalize(void* statement) {
+    (void)statement;
+    return 0;
+}
+EXPORT int sqlite3_column_count(void* statement) {
+    (void)statement;
+    return 0;
+}
+EXPORT const char* sqlite3_column_name(void* statement, int column) {
+    (void)statement;
+    (void)column;
+    return NULL;
+}
+EXPORT const unsigned char* sqlite3_column_text(void* statement, int column) {
+    (void)statement;
+    (void)column;
+    return NULL;
+}
+EXPORT int sqlite3_column_bytes(void* statement, int column) {
+    (void)statement;
+    (void)column;
+    return 0;
+}
