@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and either starts Quillbrook or runs every test.
 #   ./dev.sh run    build, then start the program on the shipped names database
-#   ./dev.sh test   build, then run every test (what CI runs)
+#   ./dev.sh test   build, then run every test (what CI runs), the Windows suite too
+#   ./dev.sh windows  cross-build the Windows core and run its tests under Wine
 # Installs the Debian packages it is missing (through sudo when not root) and
 # does nothing else when they are all there.
 set -euo pipefail
@@ -12,6 +13,7 @@ build="${QUILLBROOK_BUILD_DIR:-$here/build}"
 build_packages=(cmake g++ make pkg-config qt6-base-dev libsqlite3-dev libsqlite3-0 fonts-wine)
 test_packages=(libgtest-dev xvfb xauth xdotool xclip x11-utils
     desktop-file-utils appstream dpkg-dev file python3 python3-pyatspi at-spi2-core dbus-daemon)
+windows_packages=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest)
 
 install_missing() {
     local missing=()
@@ -35,6 +37,22 @@ configure_and_build() {
     cmake --build "$build" --parallel "$(nproc)"
 }
 
+# The Windows core (names/ and its tests, the engine's sqlite3.dll, the program
+# file's resources) cross-built with MinGW-w64 and tested under Wine; see
+# windows/README.md. npm fetches the SQLite sources once; the build keeps them.
+windows_build="$build/windows"
+test_windows_core() {
+    install_missing "${windows_packages[@]}"
+    if ! command -v npm >/dev/null && ! compgen -G "$windows_build/downloads/*.tgz" >/dev/null; then
+        install_missing npm
+    fi
+    cmake -S "$here" -B "$windows_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
+        -DQUILLBROOK_WINDOWS_CORE=ON -DBUILD_TESTING=ON >/dev/null
+    cmake --build "$windows_build" --parallel "$(nproc)"
+    ctest --test-dir "$windows_build" --output-on-failure --parallel "$(nproc)"
+}
+
 case "${1:-}" in
 run)
     install_missing "${build_packages[@]}"
@@ -47,9 +65,13 @@ test)
     install_missing "${build_packages[@]}" "${test_packages[@]}"
     configure_and_build -DBUILD_TESTING=ON
     QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
+    test_windows_core
+    ;;
+windows)
+    test_windows_core
     ;;
 *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|windows" >&2
     exit 2
     ;;
 esac
