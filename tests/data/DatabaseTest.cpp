@@ -177,17 +177,43 @@ TEST_F(NamesDatabase, HoldsEachCategoryWithTheSameCountForBothGenders) {
     std::printf("%d rows per category and gender\n", n);
 }
 
+// How many different names a category must show per gender. A user who presses
+// the button a few dozen times should rarely see a name twice.
+struct VarietyFloor {
+    int givenNames = 100;
+    int surnames = 120;
+};
+
+// Where a culture's own stock of names is smaller than the general floor.
+VarietyFloor VarietyFloorOf(const std::string& category) {
+    // A small set of clan names covers nearly every Vietnamese: Nguyễn alone is
+    // borne by about four in ten.
+    if (category == "Vietnamese") {
+        return {100, 90};
+    }
+    // About 56,000 people whose surnames are mostly a few Danish -sen names; past
+    // the names found in Greenland more than elsewhere, more would be arbitrary.
+    if (category == "Greenlandish") {
+        return {100, 110};
+    }
+    return {};
+}
+
 TEST_F(NamesDatabase, EachCategoryAndGenderShowsEnoughDifferentNames) {
     std::vector<std::string> problems;
-    for (const auto& row :
-         Query("SELECT NAME_SET, GENDER, count(DISTINCT GivenName), count(DISTINCT Surname) "
-               "FROM RNames GROUP BY 1, 2")) {
-        if (std::stoi(row[2]) < 60 || std::stoi(row[3]) < 80) {
+    const auto rows =
+        Query("SELECT NAME_SET, GENDER, count(DISTINCT GivenName), count(DISTINCT Surname) "
+              "FROM RNames GROUP BY 1, 2");
+    ASSERT_EQ(rows.size(), 58u);
+    for (const auto& row : rows) {
+        const auto floor = VarietyFloorOf(row[0]);
+        if (std::stoi(row[2]) < floor.givenNames || std::stoi(row[3]) < floor.surnames) {
             problems.push_back(row[0] + " " + row[1] + ": " + row[2] + " given names, " + row[3] +
-                               " surnames");
+                               " surnames; at least " + std::to_string(floor.givenNames) + " and " +
+                               std::to_string(floor.surnames) + " wanted");
         }
     }
-    EXPECT_TRUE(problems.empty()) << "at least 60 given names and 80 surnames:" << Lines(problems);
+    EXPECT_TRUE(problems.empty()) << "too few different names:" << Lines(problems);
 }
 
 TEST_F(NamesDatabase, HasNoRowTwice) {
