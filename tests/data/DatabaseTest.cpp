@@ -11,10 +11,12 @@
 #include <chrono>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sqlite3.h>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace quillbrook::names_data {
@@ -278,6 +280,62 @@ TEST_F(NamesDatabase, EveryPersonIsMadeOfTheirCategorysNamesForTheirGender) {
         }
     }
     EXPECT_TRUE(problems.empty()) << Lines(problems);
+}
+
+// Where a category declares origin groups, a person's given name and surname
+// come from one group: no Muslim Eritrean given name with a Christian father's.
+TEST_F(NamesDatabase, EveryPersonOfAGroupedCategoryTakesBothNamesFromOneGroup) {
+    ASSERT_TRUE(sources_.count("Eritrean") && !sources_.at("Eritrean").groups.empty())
+        << "Eritrean.tsv declares its Christian and Muslim groups";
+    std::vector<std::string> problems;
+    int checked = 0;
+    for (const auto& [category, source] : sources_) {
+        if (source.groups.empty()) {
+            continue;
+        }
+        std::set<std::string> allGroups;
+        for (const auto& group : source.groups) {
+            allGroups.insert(group.name);
+        }
+        // (kind, gender word, name) -> the groups that can give it.
+        std::map<std::tuple<Kind, std::string, std::string>, std::set<std::string>> givers;
+        for (const auto& entry : source.entries) {
+            auto& groups = givers[{entry.kind, std::string(GenderWord(entry.gender)), entry.name}];
+            if (entry.group.empty()) {
+                groups.insert(allGroups.begin(), allGroups.end());
+            } else {
+                groups.insert(entry.group);
+            }
+        }
+        const auto groupsOf = [&](Kind kind, const std::string& gender, const std::string& name,
+                                  const std::string& shared) {
+            std::set<std::string> groups;
+            for (const auto& word : {gender, shared}) {
+                const auto it = givers.find({kind, word, name});
+                if (it != givers.end()) {
+                    groups.insert(it->second.begin(), it->second.end());
+                }
+            }
+            return groups;
+        };
+        for (const auto& row : Query("SELECT GENDER, GivenName, Surname FROM RNames WHERE "
+                                     "NAME_SET = '" +
+                                     category + "'")) {
+            const auto given = groupsOf(Kind::Given, row[0], row[1], "unisex");
+            const auto surname =
+                groupsOf(Kind::Surname, source.gendersSurnames ? row[0] : "any", row[2], "any");
+            std::vector<std::string> common;
+            std::set_intersection(given.begin(), given.end(), surname.begin(), surname.end(),
+                                  std::back_inserter(common));
+            ++checked;
+            if (common.empty()) {
+                problems.push_back(category + " " + row[0] + ": " + row[1] + " " + row[2]);
+            }
+        }
+    }
+    EXPECT_GE(checked, 2000);
+    EXPECT_TRUE(problems.empty()) << "given name and surname of different groups:"
+                                  << Lines(problems);
 }
 
 TEST_F(NamesDatabase, AGivenNameServesBothGendersOnlyWhenListedAsUnisex) {

@@ -201,17 +201,34 @@ TEST_F(NamesSources, IcelandicPatronymicsAreGenitivesOfListedFathersNames) {
     EXPECT_TRUE(problems.empty()) << Lines(problems);
 }
 
-TEST_F(NamesSources, EritreanSurnamesAreMensGivenNames) {
+// An Eritrean's surname is the father's given name, and a father is of his
+// child's origin group: a Muslim father's name among Christian children's
+// surnames would make people who do not exist.
+TEST_F(NamesSources, EritreanSurnamesAreMensGivenNamesOfTheSameGroup) {
     const auto* source = Find("Eritrean");
     ASSERT_NE(source, nullptr);
-    const auto fathers = Names(*source, Kind::Given, {Gender::Male, Gender::Unisex});
-    std::vector<std::string> problems;
-    for (const auto& surname : Names(*source, Kind::Surname, {Gender::Any})) {
-        if (fathers.count(surname) == 0) {
-            problems.push_back(surname);
+    // The men's names each group can give: its own and those serving every group.
+    std::map<std::string, std::set<std::string>> fathers;
+    for (const auto& entry : source->entries) {
+        if (entry.kind == Kind::Given &&
+            (entry.gender == Gender::Male || entry.gender == Gender::Unisex)) {
+            fathers[entry.group].insert(entry.name);
         }
     }
-    EXPECT_TRUE(problems.empty()) << "not among the Eritrean men's given names:" << Lines(problems);
+    std::vector<std::string> problems;
+    for (const auto& entry : source->entries) {
+        if (entry.kind != Kind::Surname) {
+            continue;
+        }
+        const bool own = fathers[entry.group].count(entry.name) > 0;
+        const bool shared = fathers[""].count(entry.name) > 0;
+        if (!own && !shared) {
+            problems.push_back(source->path + ":" + std::to_string(entry.line) + ": " + entry.name +
+                               (entry.group.empty() ? "" : " (" + entry.group + ")"));
+        }
+    }
+    EXPECT_TRUE(problems.empty()) << "not among the same group's men's given names:"
+                                  << Lines(problems);
 }
 
 TEST_F(NamesSources, NoEntryIsAPlaceholderOrTitle) {
