@@ -290,8 +290,9 @@ std::vector<Person> BuildGender(const CategorySource& source, Gender gender,
         if (band.Name(m) == givenName) {
             continue;
         }
-        Person person{source.category, genderWord, givenName,
-                      group.initials[group.bandMembers[g][m]], group.surnames.names[s]};
+        Person person{
+            source.category,         genderWord, givenName, group.initials[group.bandMembers[g][m]],
+            group.surnames.names[s], group.name};
         if (!taken.insert(person.givenName + '\t' + person.middleInitial + '\t' + person.surname)
                  .second) {
             continue;

@@ -28,6 +28,10 @@ struct Person {
     std::string givenName;
     std::string middleInitial;
     std::string surname;
+    // The origin group the person was drawn from; empty in a category without
+    // groups. Not stored in the database: the checks on the built file find a
+    // row's group by building it again.
+    std::string origin;
 };
 
 struct BuildOptions {
