@@ -71,6 +71,34 @@ TEST(OriginGroupFormat, ReadsGroupsTheirSharesAndEachEntrysGroup) {
     EXPECT_EQ(source.entries[4].line, 9);
 }
 
+TEST(OriginGroupFormat, ReadsSharesAsTenthsOfAPercent) {
+    struct Case {
+        std::string first;
+        std::string second;
+        int firstPerMille;
+    };
+    const Case cases[] = {
+        {"19", "81", 190}, {"18.7", "81.3", 187}, {"0.5", "99.5", 5}, {"4", "96.0", 40}};
+    for (const auto& c : cases) {
+        std::vector<std::string> errors;
+        const auto source = ParseSource(
+            kPath, Grouped({"group\tanglo\t" + c.second, "group\thispanic\t" + c.first}, kBody),
+            errors);
+        EXPECT_TRUE(errors.empty()) << c.first << ": " << (errors.empty() ? "" : errors.front());
+        ASSERT_EQ(source.groups.size(), 2u) << c.first;
+        EXPECT_EQ(source.groups[1].sharePerMille, c.firstPerMille) << c.first;
+        EXPECT_EQ(source.groups[0].sharePerMille + source.groups[1].sharePerMille, 1000);
+    }
+    // One group may stand for the whole category.
+    std::vector<std::string> errors;
+    ParseSource(kPath,
+                Grouped({"group\tall\t100"}, {"given\tmale\tJohn\t\tknowledge\tall",
+                                              "given\tfemale\tMary\t\tknowledge\t",
+                                              "surname\tany\tSmith\t\tknowledge\tall"}),
+                errors);
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors.front());
+}
+
 TEST(OriginGroupFormat, AFileWithoutGroupsKeepsTheFiveColumns) {
     std::vector<std::string> errors;
     const auto source = ParseSource("/src/Welsh.tsv",

@@ -130,8 +130,13 @@ TEST_F(Origins, EachGroupHoldsItsShareOfTheBuiltRowsWithinThreePoints) {
     for (const auto& [category, shares] : RequiredShares()) {
         ASSERT_EQ(sources_.count(category), 1u) << category;
         ASSERT_FALSE(rows_[category].empty()) << category << ": no rows in " << QB_NAMES_DATABASE;
+        // The build's own options, with the row count the file shows.
+        BuildOptions options;
+        options.rowsPerGender =
+            static_cast<int>(std::count_if(rows_[category].begin(), rows_[category].end(),
+                                           [](const Row& row) { return row.gender == "male"; }));
         std::map<Row, std::string> originOf;
-        for (const auto& person : BuildPeople(sources_.at(category), BuildOptions{})) {
+        for (const auto& person : BuildPeople(sources_.at(category), options)) {
             originOf[{person.gender, person.givenName, person.middleInitial, person.surname}] =
                 person.origin;
         }
