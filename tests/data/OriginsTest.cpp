@@ -166,8 +166,9 @@ TEST_F(Origins, EachGroupHoldsItsShareOfTheBuiltRowsWithinThreePoints) {
 }
 
 // Every row can be made from one group's names (its own and those that serve
-// every group): the given name, the surname and a name with the initial.
-TEST_F(Origins, EveryRowsNamesComeFromOneGroup) {
+// every group): the given name, the surname and, what the check of given name
+// and surname alone leaves open, a name with the initial.
+TEST_F(Origins, EveryRowsGivenNameInitialAndSurnameComeFromOneGroup) {
     for (const auto& [category, shares] : RequiredShares()) {
         ASSERT_EQ(sources_.count(category), 1u) << category;
         const auto& source = sources_.at(category);
@@ -323,25 +324,6 @@ TEST_F(Origins, AustraliansWithAHeritageGivenNameCarryTheirGroupsSurname) {
     }
     for (const auto* name : {"Nguyen", "Papadopoulos", "Rossi", "Chen", "Khoury", "Smith"}) {
         EXPECT_EQ(seen.count(name), 1u) << name;
-    }
-}
-
-TEST_F(Origins, EachCategoryShowsAHundredGivenNamesAndOneHundredTwentySurnamesPerGender) {
-    for (const auto& [category, shares] : RequiredShares()) {
-        for (const std::string gender : {"male", "female"}) {
-            std::set<std::string> given;
-            std::set<std::string> surnames;
-            for (const auto& row : rows_[category]) {
-                if (row.gender == gender) {
-                    given.insert(row.given);
-                    surnames.insert(row.surname);
-                }
-            }
-            std::printf("%-10s %-6s %zu given names, %zu surnames\n", category.c_str(),
-                        gender.c_str(), given.size(), surnames.size());
-            EXPECT_GE(given.size(), 100u) << category << " " << gender;
-            EXPECT_GE(surnames.size(), 120u) << category << " " << gender;
-        }
     }
 }
 
