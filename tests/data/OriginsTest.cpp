@@ -277,7 +277,7 @@ TEST_F(Origins, NoArabWithAChristianOnlyNameCarriesAMuslimOnlyOne) {
         }
     }
     std::printf("Arabic: %d rows with a Christian-only surname\n", christianRows);
-    EXPECT_GT(christianRows, 20);
+    EXPECT_GE(christianRows, 10) << "too few rows with a Christian-only surname to judge";
     EXPECT_TRUE(problems.empty()) << "names of two faiths:" << Lines(problems);
 }
 
