@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Measures Quillbrook's start-up against an empty Qt window on a private Xvfb:
+# wall time, CPU time and peak resident memory up to the window being mapped
+# and up to it being painted, as medians over interleaved runs, with ratios.
+#   bench/startup/run.sh BUILD_DIR [RUNS]       (RUNS defaults to 41)
+# BUILD_DIR is a tree configured with -DQUILLBROOK_BENCH=ON. The program runs
+# once on the shipped names file and once on one that holds every row sixteen
+# times, to show that start-up does not read the names.
+# QUILLBROOK_BENCH_CALLGRIND=1 also counts instructions up to the painted
+# window under callgrind (one run each; slow, but independent of load).
+set -euo pipefail
+
+build=$(realpath "$1")
+runs=${2:-41}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+probe="$build/bench/startup/startupProbe"
+floor="$build/bench/startup/startupFloor"
+program="$build/quillbrook"
+names="$build/DurizeDodur.sqlite"
+for file in "$probe" "$floor" "$program" "$names"; do
+    [ -e "$file" ] || {
+        echo "missing $file (configure with -DQUILLBROOK_BENCH=ON and build)" >&2
+        exit 1
+    }
+done
+
+work=$(mktemp -d)
+# shellcheck source=../../tests/common/x_session.sh
+. "$here/../../tests/common/x_session.sh"
+cleanup() {
+    x_session_stop
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -m 700 "$work/runtime" "$work/shipped" "$work/sixteen" "$work/floor"
+export XDG_RUNTIME_DIR="$work/runtime"
+unset QT_QPA_PLATFORM
+cp "$names" "$work/shipped/DurizeDodur.sqlite"
+cp "$names" "$work/sixteen/DurizeDodur.sqlite"
+python3 - "$work/sixteen/DurizeDodur.sqlite" <<'EOF'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+for _ in range(4):
+    db.execute("INSERT INTO RNames SELECT * FROM RNames")
+db.commit()
+db.execute("VACUUM")
+db.close()
+EOF
+
+x_session_start_xvfb
+
+# Each kind starts from its own folder; the order rotates every round so that
+# no kind always follows the same one.
+kinds=(floor shipped sixteen)
+declare -A command=([floor]="$floor" [shipped]="$program" [sixteen]="$program")
+# One warm-up round, not counted, brings every file into the page cache.
+for kind in "${kinds[@]}"; do
+    (cd "$work/$kind" && "$probe" "${command[$kind]}") >/dev/null
+done
+for ((round = 0; round < runs; round++)); do
+    for ((i = 0; i < ${#kinds[@]}; i++)); do
+        kind=${kinds[(i + round) % ${#kinds[@]}]}
+        (cd "$work/$kind" && "$probe" "${command[$kind]}") >>"$work/$kind.txt"
+    done
+done
+
+if [ "${QUILLBROOK_BENCH_CALLGRIND:-0}" = 1 ]; then
+    for kind in "${kinds[@]}"; do
+        (cd "$work/$kind" &&
+            "$probe" --term valgrind --tool=callgrind --callgrind-out-file="$work/$kind.callgrind" \
+                "${command[$kind]}") >/dev/null
+        callgrind_annotate "$work/$kind.callgrind" 2>/dev/null |
+            sed -n 's/^ *\([0-9,]*\) .*PROGRAM TOTALS.*/\1/p' | tr -d , >"$work/$kind.instructions"
+    done
+fi
+
+python3 - "$work" "$runs" <<'EOF'
+import os, statistics, sys
+work, runs = sys.argv[1], int(sys.argv[2])
+columns = ["wall to mapped (ms)", "wall to painted (ms)", "CPU to mapped (ms)",
+           "CPU to painted (ms)", "peak RSS mapped (MB)", "peak RSS painted (MB)"]
+kinds = {"floor": "empty Qt window", "shipped": "quillbrook", "sixteen": "quillbrook, 16x names"}
+medians = {}
+for kind in kinds:
+    rows = [list(map(float, line.split())) for line in open(os.path.join(work, kind + ".txt"))]
+    medians[kind] = [statistics.median(column) for column in zip(*rows)]
+    for i in (4, 5):
+        medians[kind][i] /= 1024
+print(f"medians of {runs} interleaved runs under Xvfb")
+print(f"{'':24}" + "".join(f"{name:>24}" for name in kinds.values()))
+for i, name in enumerate(columns):
+    print(f"{name:24}" + "".join(f"{medians[kind][i]:24.2f}" for kind in kinds))
+print("ratios to the empty window")
+for i, name in enumerate(columns):
+    print(f"{name:24}" + f"{'':24}" +
+          "".join(f"{medians[kind][i] / medians['floor'][i]:24.2f}" for kind in ("shipped", "sixteen")))
+counts = {}
+for kind in kinds:
+    path = os.path.join(work, kind + ".instructions")
+    if os.path.exists(path) and open(path).read().strip():
+        counts[kind] = int(open(path).read().split()[0])
+if len(counts) == len(kinds):
+    print(f"{'instructions (callgrind)':24}" + "".join(f"{counts[k]:24,}" for k in kinds))
+    print(f"{'  ratio':24}{'':24}" +
+          "".join(f"{counts[k] / counts['floor']:24.2f}" for k in ("shipped", "sixteen")))
+EOF
