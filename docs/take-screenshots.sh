@@ -20,7 +20,7 @@ trap cleanup EXIT
 mkdir -m 700 "$work/runtime" "$work/names" "$work/empty"
 export XDG_RUNTIME_DIR="$work/runtime"
 unset QT_QPA_PLATFORM
-"$build/makeNamesFile" "$work/names/DurizeDodur.sqlite" "
+"$build/tests/makeNamesFile" "$work/names/DurizeDodur.sqlite" "
     CREATE TABLE RNames (NAME_SET TEXT, GENDER TEXT, GivenName TEXT, MiddleInitial TEXT,
                          Surname TEXT);
     INSERT INTO RNames VALUES ('Dutch', 'male', 'Maarten', 'J', 'van der Berg');"

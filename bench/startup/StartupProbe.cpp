@@ -167,7 +167,7 @@ int main(int argc, char* argv[]) {
         const int quiet = open("/dev/null", O_WRONLY);
         dup2(quiet, STDOUT_FILENO);
         dup2(quiet, STDERR_FILENO);
-        execv(argv[first], argv + first);
+        execvp(argv[first], argv + first);
         _exit(127);
     }
     close(go[0]);
