@@ -22,14 +22,17 @@ const QString kTitle = QStringLiteral("Quillbrook");
 
 } // namespace
 
+// A fixed-size dialog-like window: system menu and minimise, never maximise.
+// The flags are given at construction: setting them later re-parents the
+// window, which polishes every control it already holds once more.
+constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint |
+                                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+
 TForm1::TForm1(QWidget* parent, std::string databaseName, std::string libraryName)
-    : QWidget(parent), Timer(new QTimer(this)),
+    : QWidget(parent, kWindowFlags), Timer(new QTimer(this)),
       SQLConnection(std::move(databaseName), std::move(libraryName)), ui(new Ui::TForm1) {
     ui->setupUi(this);
-    // A fixed-size dialog-like window: system menu and minimise, never maximise.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
 
     // Main.ui lists the boxes in their creation order, which is the order
     // their categories enter a statement.

@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QImage>
+#include <QPixmap>
+#include <QResource>
 
 // The resources are compiled into a static library, so nothing would pull
 // them into a program unless something refers to their registration.
@@ -36,8 +39,17 @@ void RegisterTahoma() {
 QIcon ApplicationIcon() {
     LoadResources();
     QIcon icon;
+    // Each size is its PNG's pixels, unpacked (8-bit RGBA, rows top to
+    // bottom) and stored uncompressed, so the images are taken straight from
+    // the program's memory instead of being decoded at every start.
     for (int size : {16, 24, 32, 48, 64, 72, 96, 128}) {
-        icon.addFile(QStringLiteral(":/icons/quillbrook-%1.png").arg(size), QSize(size, size));
+        const QResource pixels(QStringLiteral(":/icons/quillbrook-%1.rgba").arg(size));
+        if (!pixels.isValid() || pixels.compressionAlgorithm() != QResource::NoCompression ||
+            pixels.size() != qint64(size) * size * 4) {
+            continue;
+        }
+        const QImage image(pixels.data(), size, size, size * 4, QImage::Format_RGBA8888);
+        icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
 }

@@ -193,7 +193,10 @@ int main(int argc, char* argv[]) {
             }
             int status = 0;
             if (waitpid(pid, &status, WNOHANG) == pid) {
-                Fail("the program ended before its window was painted");
+                Fail("the program ended before its window was painted (" +
+                     (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                        : "signal " + std::to_string(WTERMSIG(status))) +
+                     ")");
             }
             if (Clock::now() > deadline) {
                 kill(pid, SIGKILL);

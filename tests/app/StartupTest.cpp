@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QImage>
+#include <QPixmap>
 #include <QRadioButton>
 #include <QtTest>
 #include <algorithm>
@@ -84,6 +85,27 @@ private slots:
             QCOMPARE(image.size(), size);
             QVERIFY(image.hasAlphaChannel());
         }
+    }
+
+    // The program carries its icon's pixels unpacked; they must stay the
+    // artwork's own, as the desktop would show it.
+    void iconImagesAreTheArtworkOfTheirSize_data() {
+        QTest::addColumn<int>("size");
+        for (int size : {16, 24, 32, 48, 64, 72, 96, 128}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 px").arg(size))) << size;
+        }
+    }
+    void iconImagesAreTheArtworkOfTheirSize() {
+        QFETCH(int, size);
+        const QImage artwork(QStringLiteral(QUILLBROOK_ICONS_DIR "/quillbrook-%1.png").arg(size));
+        QCOMPARE(artwork.size(), QSize(size, size));
+        const QImage expected =
+            QPixmap::fromImage(artwork).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage shown = quillbrook::ApplicationIcon()
+                                 .pixmap(QSize(size, size))
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(shown, expected);
     }
 };
 
