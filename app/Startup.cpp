@@ -27,11 +27,10 @@ QString StyleResource(const QString& styleName) {
 
 void RegisterTahoma() {
 #ifndef Q_OS_WIN
-    for (const char* file :
-         {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"}) {
-        if (QFile::exists(QString::fromLatin1(file))) {
-            QFontDatabase::addApplicationFont(QString::fromLatin1(file));
-        }
+    // Only the regular face: nothing in the window or its boxes is bold.
+    const QString file = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf");
+    if (QFile::exists(file)) {
+        QFontDatabase::addApplicationFont(file);
     }
 #endif
 }
