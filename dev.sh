@@ -14,6 +14,8 @@ build_packages=(cmake g++ make pkg-config qt6-base-dev libsqlite3-dev libsqlite3
 test_packages=(libgtest-dev xvfb xauth xdotool xclip x11-utils
     desktop-file-utils appstream dpkg-dev file python3 python3-pyatspi at-spi2-core dbus-daemon)
 windows_packages=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest)
+# The start-up measurement's probe watches the X server through DAMAGE.
+bench_packages=(libxcb-damage0-dev)
 
 install_missing() {
     local missing=()
@@ -62,8 +64,8 @@ run)
     exec ./quillbrook
     ;;
 test)
-    install_missing "${build_packages[@]}" "${test_packages[@]}"
-    configure_and_build -DBUILD_TESTING=ON
+    install_missing "${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}"
+    configure_and_build -DBUILD_TESTING=ON -DQUILLBROOK_BENCH=ON
     QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
     test_windows_core
     ;;

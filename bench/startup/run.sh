@@ -6,6 +6,11 @@
 # BUILD_DIR is a tree configured with -DQUILLBROOK_BENCH=ON. The program runs
 # once on the shipped names file and once on one that holds every row sixteen
 # times, to show that start-up does not read the names.
+# A second reference, the empty window with one line of Tahoma text, shows
+# what any text costs before the program's own work.
+# QUILLBROOK_BENCH_BASELINE=PROGRAM adds another build of the program to the
+# same interleaved rounds (say, one built from an earlier commit), started in
+# the folder of the shipped names file.
 # QUILLBROOK_BENCH_CALLGRIND=1 also counts instructions up to the painted
 # window under callgrind (one run each; slow, but independent of load).
 set -euo pipefail
@@ -15,9 +20,10 @@ runs=${2:-41}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 probe="$build/bench/startup/startupProbe"
 floor="$build/bench/startup/startupFloor"
+text_floor="$build/bench/startup/startupTextFloor"
 program="$build/quillbrook"
 names="$build/DurizeDodur.sqlite"
-for file in "$probe" "$floor" "$program" "$names"; do
+for file in "$probe" "$floor" "$text_floor" "$program" "$names"; do
     [ -e "$file" ] || {
         echo "missing $file (configure with -DQUILLBROOK_BENCH=ON and build)" >&2
         exit 1
@@ -33,10 +39,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkdir -m 700 "$work/runtime" "$work/shipped" "$work/sixteen" "$work/floor"
+mkdir -m 700 "$work/runtime" "$work/shipped" "$work/sixteen" "$work/floor" "$work/text" \
+    "$work/baseline"
 export XDG_RUNTIME_DIR="$work/runtime"
 unset QT_QPA_PLATFORM
 cp "$names" "$work/shipped/DurizeDodur.sqlite"
+cp "$names" "$work/baseline/DurizeDodur.sqlite"
 cp "$names" "$work/sixteen/DurizeDodur.sqlite"
 python3 - "$work/sixteen/DurizeDodur.sqlite" <<'EOF'
 import sqlite3, sys
@@ -52,8 +60,12 @@ x_session_start_xvfb
 
 # Each kind starts from its own folder; the order rotates every round so that
 # no kind always follows the same one.
-kinds=(floor shipped sixteen)
-declare -A command=([floor]="$floor" [shipped]="$program" [sixteen]="$program")
+kinds=(floor text shipped sixteen)
+declare -A command=([floor]="$floor" [text]="$text_floor" [shipped]="$program" [sixteen]="$program")
+if [ -n "${QUILLBROOK_BENCH_BASELINE:-}" ]; then
+    kinds+=(baseline)
+    command[baseline]=$(realpath "$QUILLBROOK_BENCH_BASELINE")
+fi
 # One warm-up round, not counted, brings every file into the page cache.
 for kind in "${kinds[@]}"; do
     (cd "$work/$kind" && "$probe" "${command[$kind]}") >/dev/null
@@ -75,33 +87,43 @@ if [ "${QUILLBROOK_BENCH_CALLGRIND:-0}" = 1 ]; then
     done
 fi
 
-python3 - "$work" "$runs" <<'EOF'
+python3 - "$work" "$runs" "${kinds[@]}" <<'EOF'
 import os, statistics, sys
-work, runs = sys.argv[1], int(sys.argv[2])
-columns = ["wall to mapped (ms)", "wall to painted (ms)", "CPU to mapped (ms)",
-           "CPU to painted (ms)", "peak RSS mapped (MB)", "peak RSS painted (MB)"]
-kinds = {"floor": "empty Qt window", "shipped": "quillbrook", "sixteen": "quillbrook, 16x names"}
+work, runs, present = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+columns = ["wall to mapped, ms", "wall to painted, ms", "CPU to mapped, ms",
+           "CPU to painted, ms", "peak RSS mapped, MB", "peak RSS painted, MB"]
+names = {"floor": "empty window", "text": "one line of text", "shipped": "quillbrook",
+         "sixteen": "16x names", "baseline": "baseline"}
+kinds = [k for k in names if k in present]
 medians = {}
 for kind in kinds:
     rows = [list(map(float, line.split())) for line in open(os.path.join(work, kind + ".txt"))]
+    if len(rows) != runs or any(len(row) != 6 or min(row) <= 0 for row in rows):
+        sys.exit(f"{kind}: expected {runs} rows of six positive figures, got {rows}")
     medians[kind] = [statistics.median(column) for column in zip(*rows)]
     for i in (4, 5):
         medians[kind][i] /= 1024
+width = 18
+def line(label, cells):
+    print(f"{label:22}" + "".join(f"{cell:>{width}}" for cell in cells))
 print(f"medians of {runs} interleaved runs under Xvfb")
-print(f"{'':24}" + "".join(f"{name:>24}" for name in kinds.values()))
+line("", [names[k] for k in kinds])
 for i, name in enumerate(columns):
-    print(f"{name:24}" + "".join(f"{medians[kind][i]:24.2f}" for kind in kinds))
-print("ratios to the empty window")
-for i, name in enumerate(columns):
-    print(f"{name:24}" + f"{'':24}" +
-          "".join(f"{medians[kind][i] / medians['floor'][i]:24.2f}" for kind in ("shipped", "sixteen")))
+    line(name, [f"{medians[k][i]:.2f}" for k in kinds])
+programs = [k for k in kinds if k not in ("floor", "text")]
+for reference in ("floor", "text"):
+    print(f"ratios to the {names[reference]}")
+    line("", [names[k] for k in programs])
+    for i, name in enumerate(columns):
+        line(name.split(",")[0], [f"{medians[k][i] / medians[reference][i]:.2f}" for k in programs])
 counts = {}
 for kind in kinds:
     path = os.path.join(work, kind + ".instructions")
     if os.path.exists(path) and open(path).read().strip():
         counts[kind] = int(open(path).read().split()[0])
 if len(counts) == len(kinds):
-    print(f"{'instructions (callgrind)':24}" + "".join(f"{counts[k]:24,}" for k in kinds))
-    print(f"{'  ratio':24}{'':24}" +
-          "".join(f"{counts[k] / counts['floor']:24.2f}" for k in ("shipped", "sixteen")))
+    print("instructions to the painted window (callgrind, one run each)")
+    line("", [names[k] for k in kinds])
+    line("millions", [f"{counts[k] / 1e6:.1f}" for k in kinds])
+    line("ratio to empty window", [f"{counts[k] / counts['floor']:.2f}" for k in kinds])
 EOF
