@@ -49,10 +49,11 @@ cp "$names" "$work/sixteen/DurizeDodur.sqlite"
 python3 - "$work/sixteen/DurizeDodur.sqlite" <<'EOF'
 import sqlite3, sys
 db = sqlite3.connect(sys.argv[1])
+db.execute("PRAGMA journal_mode = OFF")
+db.execute("PRAGMA synchronous = OFF")
 for _ in range(4):
     db.execute("INSERT INTO RNames SELECT * FROM RNames")
 db.commit()
-db.execute("VACUUM")
 db.close()
 EOF
 
