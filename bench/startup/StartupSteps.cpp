@@ -107,7 +107,8 @@ private:
 } // namespace
 
 int main(int argc, char* argv[]) {
-    std::printf("before main (process so far)\t-\t%.3f\t%ld\n", CpuMilliseconds(), PeakResidentKb());
+    std::printf("before main (process so far)\t-\t%.3f\t%ld\n", CpuMilliseconds(),
+                PeakResidentKb());
     Steps steps;
     QApplication application(argc, argv);
     steps.finish("application object");
