@@ -106,12 +106,30 @@ Clock::duration TakeMoment(pid_t pid, Clock::time_point start, Clock::duration h
 
 struct Watched {
     xcb_damage_damage_t damage = 0;
-    bool mapped = false;
     int width = 0;
     int height = 0;
-    // What was painted since the mapping, as a bounding box.
-    int left = 0, top = 0, right = 0, bottom = 0;
-    bool anyPaint = false;
+    // Which pixels were painted since the mapping, row by row; a new size
+    // starts it again.
+    std::vector<bool> covered;
+    long coveredCount = 0;
+
+    // Marks a drawn rectangle; returns whether the whole window is painted.
+    bool markPainted(int x, int y, int w, int h) {
+        if (covered.empty()) {
+            covered.assign(static_cast<size_t>(width) * height, false);
+        }
+        for (int row = std::max(0, y); row < std::min(height, y + h); ++row) {
+            for (int column = std::max(0, x); column < std::min(width, x + w); ++column) {
+                std::vector<bool>::reference pixel =
+                    covered[static_cast<size_t>(row) * width + column];
+                if (!pixel) {
+                    pixel = true;
+                    ++coveredCount;
+                }
+            }
+        }
+        return coveredCount == static_cast<long>(width) * height;
+    }
 };
 
 } // namespace
@@ -221,34 +239,25 @@ int main(int argc, char* argv[]) {
         } else if (type == XCB_CONFIGURE_NOTIFY) {
             const auto* configured = reinterpret_cast<xcb_configure_notify_event_t*>(event);
             if (auto it = windows.find(configured->window); it != windows.end()) {
-                it->second.width = configured->width;
-                it->second.height = configured->height;
+                if (it->second.width != configured->width ||
+                    it->second.height != configured->height) {
+                    it->second.width = configured->width;
+                    it->second.height = configured->height;
+                    it->second.covered.clear();
+                    it->second.coveredCount = 0;
+                }
             }
         } else if (type == XCB_MAP_NOTIFY) {
             const auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
             if (auto it = windows.find(map->window); it != windows.end() && shown == 0) {
                 shown = map->window;
-                it->second.mapped = true;
                 held += TakeMoment(pid, start, held, mapped);
             }
         } else if (type == damageNotify) {
             const auto* damage = reinterpret_cast<xcb_damage_notify_event_t*>(event);
             if (damage->drawable == shown && shown != 0) {
-                Watched& watched = windows[shown];
-                const int left = damage->area.x, top = damage->area.y;
-                const int right = left + damage->area.width, bottom = top + damage->area.height;
-                if (!watched.anyPaint) {
-                    watched.left = left, watched.top = top;
-                    watched.right = right, watched.bottom = bottom;
-                    watched.anyPaint = true;
-                } else {
-                    watched.left = std::min(watched.left, left);
-                    watched.top = std::min(watched.top, top);
-                    watched.right = std::max(watched.right, right);
-                    watched.bottom = std::max(watched.bottom, bottom);
-                }
-                if (watched.left <= 0 && watched.top <= 0 && watched.right >= watched.width &&
-                    watched.bottom >= watched.height) {
+                if (windows[shown].markPainted(damage->area.x, damage->area.y, damage->area.width,
+                                               damage->area.height)) {
                     held += TakeMoment(pid, start, held, painted);
                 }
             }
