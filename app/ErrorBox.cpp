@@ -1,9 +1,12 @@
 #include "ErrorBox.h"
 
+#include "Placement.h"
+
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QShowEvent>
 
 namespace quillbrook {
 
@@ -34,6 +37,21 @@ void ErrorBox::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QMessageBox::keyPressEvent(event);
+}
+
+void ErrorBox::showEvent(QShowEvent* event) {
+    // The box has its final size only now; it is placed before it is mapped,
+    // from the frames the window manager draws, which Qt's own placement of
+    // dialogs can only guess at before the box appears.
+    QMessageBox::showEvent(event);
+    if (event->spontaneous()) {
+        return;
+    }
+    if (parentWidget() != nullptr) {
+        CentreOnOwner(*this, *parentWidget());
+    } else {
+        CentreOnScreen(*this);
+    }
 }
 
 void ShowError(QWidget* owner, const QString& message) {

@@ -1,12 +1,12 @@
 #include "Main.h"
 
 #include "ErrorBox.h"
+#include "Placement.h"
 #include "names/AssembleName.h"
 #include "names/ComposeQuery.h"
 #include "ui_Main.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 #include <QUrl>
@@ -75,11 +75,7 @@ void TForm1::showEvent(QShowEvent* event) {
 
     // No window manager can be relied on to place the window, so it centres
     // itself on its screen before it first appears.
-    if (QScreen* where = screen() != nullptr ? screen() : QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(where->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    quillbrook::CentreOnScreen(*this);
 }
 
 void TForm1::FormShow() {
