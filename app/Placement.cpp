@@ -57,8 +57,9 @@ const Atoms& FrameAtoms(xcb_connection_t* connection) {
 }
 
 // Reads _NET_FRAME_EXTENTS (left, right, top, bottom, in device pixels) off
-// `window` into `margins`, in the window's own pixels; false while it is not set.
-bool ReadFrameExtents(xcb_connection_t* connection, const QWidget& window, QMargins& margins) {
+// `window` into `margins`, in the window's own pixels, which are device
+// pixels over the device pixel ratio; false while it is not set.
+bool ReadFrameExtents(xcb_connection_t* connection, const QWidget& window, QMarginsF& margins) {
     const xcb_atom_t extents = FrameAtoms(connection).extents;
     if (extents == XCB_ATOM_NONE) {
         return false;
@@ -73,11 +74,7 @@ bool ReadFrameExtents(xcb_connection_t* connection, const QWidget& window, QMarg
     }
     const auto* value = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
     const qreal ratio = window.devicePixelRatioF();
-    const auto toPixels = [ratio](uint32_t devicePixels) {
-        return qRound(static_cast<qreal>(devicePixels) / ratio);
-    };
-    margins =
-        QMargins(toPixels(value[0]), toPixels(value[2]), toPixels(value[1]), toPixels(value[3]));
+    margins = QMarginsF(value[0], value[2], value[1], value[3]) / ratio;
     return true;
 }
 
@@ -99,7 +96,7 @@ bool IsSupported(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t wan
 } // namespace
 #endif
 
-QMargins AskFrameMargins([[maybe_unused]] QWidget& window) {
+QMarginsF AskFrameMargins([[maybe_unused]] QWidget& window) {
 #ifdef QUILLBROOK_X11
     xcb_connection_t* connection = X11Connection();
     if (connection == nullptr) {
@@ -126,7 +123,7 @@ QMargins AskFrameMargins([[maybe_unused]] QWidget& window) {
 
     QElapsedTimer waited;
     waited.start();
-    QMargins margins;
+    QMarginsF margins;
     while (!ReadFrameExtents(connection, window, margins)) {
         if (waited.elapsed() >= kAnswerWaitMs) {
             return {};
@@ -139,15 +136,15 @@ QMargins AskFrameMargins([[maybe_unused]] QWidget& window) {
 #endif
 }
 
-QMargins KnownFrameMargins(const QWidget& window) {
+QMarginsF KnownFrameMargins(const QWidget& window) {
     const QRect client = window.geometry();
     const QRect outer = window.frameGeometry();
-    const QMargins margins(client.left() - outer.left(), client.top() - outer.top(),
-                           outer.right() - client.right(), outer.bottom() - client.bottom());
+    const QMarginsF margins(client.left() - outer.left(), client.top() - outer.top(),
+                            outer.right() - client.right(), outer.bottom() - client.bottom());
 #ifdef QUILLBROOK_X11
     // Qt takes in the extents only when it handles the window manager's
     // notice of them, which may still be queued.
-    QMargins extents;
+    QMarginsF extents;
     if (xcb_connection_t* connection = X11Connection();
         margins.isNull() && connection != nullptr &&
         ReadFrameExtents(connection, window, extents)) {
@@ -160,19 +157,21 @@ QMargins KnownFrameMargins(const QWidget& window) {
 namespace {
 
 // Moves `window` so that the centre of its frame is `centre`, or as near as
-// whole pixels allow.
-void CentreFrameOn(QWidget& window, const QPoint& centre) {
+// whole pixels allow. Frames are reckoned in fractions of a pixel, as a frame
+// of whole device pixels is at a device pixel ratio above 1.
+void CentreFrameOn(QWidget& window, const QPointF& centre) {
     // Where the platform knows the frame before the window is mapped (Windows
     // does), Qt's frame geometry has it; X11 learns it only once the window
     // manager has framed the window, so it is asked for beforehand.
-    QMargins frame = KnownFrameMargins(window);
+    QMarginsF frame = KnownFrameMargins(window);
     if (frame.isNull()) {
         frame = AskFrameMargins(window);
     }
     const QRect client = window.geometry();
-    QRect outer = client.marginsAdded(frame);
+    QRectF outer = QRectF(client).marginsAdded(frame);
     outer.moveCenter(centre);
-    window.setGeometry(QRect(outer.topLeft() + QPoint(frame.left(), frame.top()), client.size()));
+    const QPointF topLeft = outer.topLeft() + QPointF(frame.left(), frame.top());
+    window.setGeometry(QRect(topLeft.toPoint(), client.size()));
 }
 
 } // namespace
@@ -180,13 +179,13 @@ void CentreFrameOn(QWidget& window, const QPoint& centre) {
 void CentreOnScreen(QWidget& window) {
     if (QScreen* where =
             window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen()) {
-        CentreFrameOn(window, where->availableGeometry().center());
+        CentreFrameOn(window, QRectF(where->availableGeometry()).center());
     }
 }
 
 void CentreOnOwner(QWidget& window, const QWidget& owner) {
     const QWidget& top = *owner.window();
-    CentreFrameOn(window, top.geometry().marginsAdded(KnownFrameMargins(top)).center());
+    CentreFrameOn(window, QRectF(top.geometry()).marginsAdded(KnownFrameMargins(top)).center());
 }
 
 } // namespace quillbrook

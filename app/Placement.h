@@ -11,12 +11,12 @@ namespace quillbrook {
 // (_NET_REQUEST_FRAME_EXTENTS) on X11, where a frame is otherwise known only
 // after the window has appeared; empty where there is no window manager, it
 // does not answer in time, or the platform draws no such frame.
-QMargins AskFrameMargins(QWidget& window);
+QMarginsF AskFrameMargins(QWidget& window);
 
 // The frame around the top-level `window` as far as it is known now, without
 // asking anyone: Qt's own figure, or on X11 the extents the window manager
 // has put on the window.
-QMargins KnownFrameMargins(const QWidget& window);
+QMarginsF KnownFrameMargins(const QWidget& window);
 
 // Place the top-level `window`, which is about to be shown for the first
 // time, so that its frame, as it will be drawn, is centred on the available

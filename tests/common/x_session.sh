@@ -10,10 +10,11 @@ fail() {
 }
 
 # Starts Xvfb on a display it picks itself once it accepts clients, so that
-# tests running side by side never share one, and exports DISPLAY.
+# tests running side by side never share one, and exports DISPLAY. The
+# screen is 1024 x 768 unless a size such as 1600x1200 is given.
 x_session_start_xvfb() {
     exec 3>"$work/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
     x_session_pids+=($!)
     exec 3>&-
     for _ in $(seq 100); do
@@ -22,6 +23,30 @@ x_session_start_xvfb() {
     done
     [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
     export DISPLAY=":$(head -n1 "$work/display")"
+}
+
+# Starts openbox with Debian's own configuration (none of the user's) on the
+# session's display and waits until it has taken over the screen: openbox
+# runs its --startup command once it manages windows.
+x_session_start_openbox() {
+    mkdir -p "$work/openbox-home"
+    XDG_CONFIG_HOME="$work/openbox-home" XDG_CACHE_HOME="$work/openbox-home" \
+        openbox --sm-disable --config-file /etc/xdg/openbox/rc.xml \
+        --startup "touch $work/openbox-ready" >"$work/openbox.log" 2>&1 &
+    x_session_pids+=($!)
+    for _ in $(seq 100); do
+        [ -e "$work/openbox-ready" ] && return 0
+        sleep 0.1
+    done
+    fail "openbox did not start: $(cat "$work/openbox.log")"
+}
+
+# Prints the root coordinates of the top-left pixel of WINDOW's client area
+# as "X Y". (xdotool getwindowgeometry adds the frame's offset a second time
+# under a window manager that reparents.)
+x_session_client_origin() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+        END {print x, y}'
 }
 
 # Remembers a process that x_session_stop is to end.
@@ -55,16 +80,17 @@ x_session_window() {
 
 # Presses "Generate Name" with the mouse, then selects and copies the name box
 # as a user would, and prints what was copied. A click that lands before the
-# first tick only opens the database, so it tries a few times.
+# first tick only opens the database, so it tries a few times. A program run
+# at a scale factor of 2 is clicked with x_session_scale=2.
 x_session_generate_and_copy() {
-    local window=$1 shown= X Y WIDTH HEIGHT SCREEN
-    eval "$(xdotool getwindowgeometry --shell "$window")"
+    local window=$1 shown= X Y scale=${x_session_scale:-1}
+    read -r X Y < <(x_session_client_origin "$window")
     xdotool windowfocus --sync "$window"
     # Button "Generate Name" at 24,464 (477 x 35); name box at 152,514 (349 x 27).
     for _ in 1 2 3 4 5; do
-        xdotool mousemove --sync $((X + 262)) $((Y + 481)) click 1
+        xdotool mousemove --sync $((X + 262 * scale)) $((Y + 481 * scale)) click 1
         sleep 0.3
-        xdotool mousemove --sync $((X + 326)) $((Y + 527)) click 1
+        xdotool mousemove --sync $((X + 326 * scale)) $((Y + 527 * scale)) click 1
         xdotool key --clearmodifiers ctrl+a ctrl+c
         sleep 0.2
         shown=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
