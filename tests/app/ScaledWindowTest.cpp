@@ -1,0 +1,113 @@
+#include "app/Main.h"
+#include "app/Startup.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPixmap>
+#include <QtTest>
+#include <memory>
+
+// The window as the program builds it (Tahoma, the Silver style), run once at
+// the screen's own scale and once with QT_SCALE_FACTOR=2: the layout is in
+// pixels at 96 dpi and is scaled as a whole, while text is drawn at the larger
+// size, so a caption that fits at one scale may still be cut at another.
+class ScaledWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TForm1> form_;
+
+    // The controls whose caption or items must be shown whole: labels,
+    // buttons, radio buttons, check boxes and the two lists.
+    QList<QWidget*> captionedControls() const {
+        QList<QWidget*> controls;
+        for (QWidget* widget : form_->findChildren<QWidget*>()) {
+            if (qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget) ||
+                qobject_cast<QComboBox*>(widget)) {
+                controls.append(widget);
+            }
+        }
+        return controls;
+    }
+
+    // The size hint, but of a label without the blanks its caption ends in
+    // ("Specify gender:" ends in a tab), which show nothing when cut.
+    static QSize neededSize(QWidget* control) {
+        auto* label = qobject_cast<QLabel*>(control);
+        if (label == nullptr || label->textFormat() == Qt::RichText) {
+            return control->sizeHint();
+        }
+        const QString caption = label->text();
+        qsizetype shown = caption.size();
+        while (shown > 0 && caption.at(shown - 1).isSpace()) {
+            --shown;
+        }
+        label->setText(caption.left(shown));
+        const QSize needed = label->sizeHint();
+        label->setText(caption);
+        return needed;
+    }
+
+private slots:
+    void initTestCase() {
+        quillbrook::RegisterTahoma();
+        QVERIFY(quillbrook::ApplyStyle(QString::fromLatin1(quillbrook::kStyleName),
+                                       quillbrook::StyleResource(quillbrook::kStyleName)));
+        form_ = std::make_unique<TForm1>(nullptr, "not-opened.sqlite");
+        // Showing sets the link's caption; the tick that would open the names
+        // file is not wanted here.
+        form_->show();
+        form_->Timer->stop();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        // Four labels, two lists, two radio buttons, 30 boxes and the button.
+        QCOMPARE(captionedControls().size(), 39);
+    }
+
+    void cleanupTestCase() {
+        form_.reset();
+        qApp->setStyleSheet(QString());
+    }
+
+    void clientAreaIsTheLayoutScaledToDevicePixels() {
+        const qreal ratio = form_->devicePixelRatioF();
+        qInfo("device pixel ratio %g", ratio);
+        QCOMPARE(ratio, qEnvironmentVariableIntValue("QT_SCALE_FACTOR") == 2 ? 2.0 : 1.0);
+        QCOMPARE(form_->size(), QSize(527, 594));
+        // What is painted: 1054 x 1188 device pixels at a ratio of 2.
+        QCOMPARE(form_->grab().size(), QSize(527, 594) * ratio);
+    }
+
+    void everyCaptionAndListItemFitsItsControl() {
+        QStringList cut;
+        for (QWidget* control : captionedControls()) {
+            // A list's size hint is that of its widest item, a label's and a
+            // button's that of its caption with the style's padding.
+            const QSize needed = neededSize(control);
+            if (needed.width() > control->width() || needed.height() > control->height()) {
+                cut.append(QStringLiteral("%1 needs %2 x %3, has %4 x %5")
+                               .arg(control->objectName())
+                               .arg(needed.width())
+                               .arg(needed.height())
+                               .arg(control->width())
+                               .arg(control->height()));
+            }
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    }
+
+    void everyControlLiesInsideTheWindow() {
+        QStringList outside;
+        const QRect client = form_->rect();
+        for (QWidget* control : captionedControls()) {
+            const QRect where(control->mapTo(form_.get(), QPoint(0, 0)), control->size());
+            if (!client.contains(where)) {
+                outside.append(control->objectName());
+            }
+        }
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QStringLiteral(", "))));
+    }
+};
+
+QTEST_MAIN(ScaledWindowTest)
+#include "ScaledWindowTest.moc"
