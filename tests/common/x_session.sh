@@ -30,6 +30,7 @@ x_session_start_xvfb() {
 # runs its --startup command once it manages windows.
 x_session_start_openbox() {
     mkdir -p "$work/openbox-home"
+    rm -f "$work/openbox-ready"
     XDG_CONFIG_HOME="$work/openbox-home" XDG_CACHE_HOME="$work/openbox-home" \
         openbox --sm-disable --config-file /etc/xdg/openbox/rc.xml \
         --startup "touch $work/openbox-ready" >"$work/openbox.log" 2>&1 &
