@@ -13,7 +13,7 @@ build="${QUILLBROOK_BUILD_DIR:-$here/build}"
 build_packages=(cmake g++ make pkg-config qt6-base-dev libsqlite3-dev libsqlite3-0 fonts-wine libxcb1-dev)
 test_packages=(libgtest-dev xvfb xauth xdotool xclip x11-utils
     desktop-file-utils appstream dpkg-dev file python3 python3-pyatspi at-spi2-core dbus-daemon
-    openbox wmctrl)
+    openbox wmctrl lintian)
 windows_packages=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest)
 # The start-up measurement's probe watches the X server through DAMAGE.
 bench_packages=(libxcb-damage0-dev)

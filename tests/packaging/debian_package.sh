@@ -63,7 +63,9 @@ expected=(
     ./usr/share/metainfo/org.example.Quillbrook.metainfo.xml
     ./usr/share/quillbrook/DurizeDodur.sqlite
     ./usr/share/icons/hicolor/scalable/apps/quillbrook.svg
-    ./usr/share/doc/quillbrook/LICENSE
+    ./usr/share/doc/quillbrook/copyright
+    ./usr/share/doc/quillbrook/changelog.gz
+    ./usr/share/man/man1/quillbrook.1.gz
 )
 for size in 16 24 32 48 64 72 96 128; do
     expected+=("./usr/share/icons/hicolor/${size}x$size/apps/quillbrook.png")
@@ -86,11 +88,31 @@ check "the program is rwxr-xr-x" \
 check "the names database is rw-r--r--" \
     grep -Eq '^-rw-r--r-- .* \./usr/share/quillbrook/DurizeDodur\.sqlite$' "$out/contents"
 
+# Succeeds when each FILE is gzip data that records neither the original
+# name nor a modification time (bytes 4 to 7 of the header zero).
+gzip_without_name_or_time() {
+    local file
+    for file in "$@"; do
+        gzip -t "$file" || return 1
+        [ "$(od -An -tx1 -j3 -N5 "$file" | tr -d ' ')" = 0000000000 ] || return 1
+    done
+}
+
 dpkg-deb -x "$deb" "$out/root"
 check "the packaged desktop entry starts the program in /usr/share/quillbrook" \
     grep -qx 'Path=/usr/share/quillbrook' "$out/root/usr/share/applications/org.example.Quillbrook.desktop"
 check "the packaged program is stripped" \
     grep -q ', stripped' <<<"$(file -b "$out/root/usr/bin/quillbrook")"
+check "the packaged program has no .comment section" \
+    test -z "$(readelf -S "$out/root/usr/bin/quillbrook" | grep -F .comment)"
+check "the program's licence stands in the copyright file only" \
+    grep -qF "$(sed -n 5p "$source_dir/LICENSE")" "$out/root/usr/share/doc/quillbrook/copyright"
+check "the copyright file is machine-readable (DEP-5)" \
+    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+    "$out/root/usr/share/doc/quillbrook/copyright"
+check "the changelog and the manual page are gzip -9n files with no name or time stamp" \
+    gzip_without_name_or_time "$out/root/usr/share/doc/quillbrook/changelog.gz" \
+    "$out/root/usr/share/man/man1/quillbrook.1.gz"
 rm -rf "$out/root" "$out/_CPack_Packages"
 
 finish_checks "package checked: $deb"
