@@ -48,6 +48,14 @@ functions=$(sed -n 's/.*= *[^,]*, *\([^,]*\),.*/\1/p' <<<"$motif")
 ((functions & 16)) && fail "maximise is offered: $motif"
 ((functions & 8)) || fail "minimise is not offered: $motif"
 
+# With no window manager there is no frame: the client area itself is
+# centred on the 1024 x 768 screen.
+read -r x y < <(x_session_client_origin "$window")
+echo "margins with no window manager: left $x, right $((1024 - x - 527)), top $y, bottom $((768 - y - 594))"
+left_right=$((x - (1024 - x - 527))) top_bottom=$((y - (768 - y - 594)))
+[ "${left_right#-}" -le 1 ] && [ "${top_bottom#-}" -le 1 ] ||
+    fail "the window is not centred on the screen: client area at $x,$y"
+
 shown=$(x_session_generate_and_copy "$window")
 
 kill -0 "$program_pid" 2>/dev/null || fail "the program ended: $(cat "$work/program.log")"
