@@ -125,6 +125,20 @@ has_state() {
 not() {
     ! "$@"
 }
+# Runs COMMAND until it succeeds, for up to three seconds.
+eventually() {
+    for _ in $(seq 60); do
+        "$@" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+is_iconic() {
+    grep -q 'window state: Iconic' <<<"$(xprop -id "$1" WM_STATE)"
+}
+is_normal() {
+    grep -q 'window state: Normal' <<<"$(xprop -id "$1" WM_STATE)"
+}
 
 # Clicks at X Y. (mousemove --sync waits for a motion, which never comes when
 # the pointer is already there.)
@@ -212,17 +226,13 @@ check_window() {
     resize_tries "$window"
 
     xdotool windowminimize --sync "$window"
-    check "minimising hides the window (_NET_WM_STATE_HIDDEN)" has_state "$window" _NET_WM_STATE_HIDDEN
-    check "minimising iconifies the window (WM_STATE Iconic)" \
-        grep -q 'window state: Iconic' <<<"$(xprop -id "$window" WM_STATE)"
+    check "minimising hides the window (_NET_WM_STATE_HIDDEN)" \
+        eventually has_state "$window" _NET_WM_STATE_HIDDEN
+    check "minimising iconifies the window (WM_STATE Iconic)" eventually is_iconic "$window"
     wmctrl -i -a "$window"
-    for _ in $(seq 40); do
-        grep -q 'window state: Normal' <<<"$(xprop -id "$window" WM_STATE)" && break
-        sleep 0.05
-    done
-    check "restoring shows it again (WM_STATE Normal)" \
-        grep -q 'window state: Normal' <<<"$(xprop -id "$window" WM_STATE)"
-    check "restoring clears _NET_WM_STATE_HIDDEN" not has_state "$window" _NET_WM_STATE_HIDDEN
+    check "restoring shows it again (WM_STATE Normal)" eventually is_normal "$window"
+    check "restoring clears _NET_WM_STATE_HIDDEN" \
+        eventually not has_state "$window" _NET_WM_STATE_HIDDEN
     # openbox animates the frame back from where it iconified it.
     local after
     for _ in $(seq 60); do
@@ -282,6 +292,7 @@ check_error_box() {
     # presses it. Qt hands the keys to the box, whose OK button takes the
     # Space and closes it; the window itself does nothing.
     xdotool key --window "$window" Tab Tab Tab space
+    wait_for_boxes 0 || true
     sleep 0.6
     check "keys typed at the window while the box is open reach the box, not the window" \
         test "$(count_boxes)" -eq 0
