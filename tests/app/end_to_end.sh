@@ -53,8 +53,9 @@ functions=$(sed -n 's/.*= *[^,]*, *\([^,]*\),.*/\1/p' <<<"$motif")
 read -r x y < <(x_session_client_origin "$window")
 echo "margins with no window manager: left $x, right $((1024 - x - 527)), top $y, bottom $((768 - y - 594))"
 left_right=$((x - (1024 - x - 527))) top_bottom=$((y - (768 - y - 594)))
-[ "${left_right#-}" -le 1 ] && [ "${top_bottom#-}" -le 1 ] ||
+if [ "${left_right#-}" -gt 1 ] || [ "${top_bottom#-}" -gt 1 ]; then
     fail "the window is not centred on the screen: client area at $x,$y"
+fi
 
 shown=$(x_session_generate_and_copy "$window")
 
