@@ -202,8 +202,13 @@ check_window() {
     x_session_start_openbox
     start_program "$work/names"
     window=$(wait_for_main_window)
+    # Where the frame is the moment the window is first seen.
+    local first_seen
+    first_seen=$(frame_edges "$window")
     sleep 0.3
 
+    check "the window stays where it first appeared (it does not jump once shown)" \
+        test "$(frame_edges "$window")" = "$first_seen"
     check "the window is framed by the window manager" \
         grep -Eq '= [0-9]+, [0-9]+, [1-9][0-9]*, [0-9]+$' <<<"$(xprop -id "$window" _NET_FRAME_EXTENTS)"
     check_frame_centred_on_screen "$window"
