@@ -148,9 +148,21 @@ GroupPools MakeGroup(const CategorySource& source, Gender gender, const std::str
         AddSubgroup(pools.surnames, source, Kind::Surname,
                     source.gendersSurnames ? gender : Gender::Any, g, offset, false);
     }
-    pools.middles = pools.given;
+    // Where the initial stands for the father's name, it comes from the names
+    // a man of the same group would draw his own initial from; their places
+    // in the men's list still follow the given name's place, a father being of
+    // the generation just before, whose fashion sits near the child's.
+    const Gender middleGender = source.fathersInitials ? Gender::Male : gender;
+    if (middleGender == gender) {
+        pools.middles = pools.given;
+    } else {
+        for (const auto& g : serving) {
+            AddSubgroup(pools.middles, source, Kind::Given, middleGender, g, offset, false);
+            AddSubgroup(pools.middles, source, Kind::Given, Gender::Unisex, g, offset, false);
+        }
+    }
     for (const auto& g : serving) {
-        AddSubgroup(pools.middles, source, Kind::Middle, gender, g, offset, true);
+        AddSubgroup(pools.middles, source, Kind::Middle, middleGender, g, offset, true);
         AddSubgroup(pools.middles, source, Kind::Middle, Gender::Unisex, g, offset, true);
     }
     for (const auto& name : pools.middles.names) {
@@ -223,6 +235,10 @@ std::vector<Person> BuildGender(const CategorySource& source, Gender gender,
                                 const BuildOptions& options) {
     const std::string genderWord(GenderWord(gender));
     const int cap = std::max(1, options.rowsPerGender * options.capPerMille / 1000);
+    const int surnameCap =
+        source.surnameCapPerMille > 0
+            ? std::max(1, options.rowsPerGender * source.surnameCapPerMille / 1000)
+            : cap;
 
     std::vector<GroupPools> groups;
     if (source.groups.empty()) {
@@ -244,8 +260,8 @@ std::vector<Person> BuildGender(const CategorySource& source, Gender gender,
     std::map<std::string, int> givenCount;
     std::map<std::string, int> surnameCount;
     const auto accept = [&](std::map<std::string, int>& counts, const std::string& name,
-                            Pool GroupPools::*pool, Listing GroupPools::*listing) {
-        if (++counts[name] < cap) {
+                            int most, Pool GroupPools::*pool, Listing GroupPools::*listing) {
+        if (++counts[name] < most) {
             return;
         }
         for (auto& group : groups) {
@@ -277,28 +293,39 @@ std::vector<Person> BuildGender(const CategorySource& source, Gender gender,
         if (group.givenPool.Empty() || group.surnamePool.Empty()) {
             break;
         }
-        const std::size_t g = group.givenPool.Draw(random);
+        // The surname first, and kept while the rest is drawn again for a row
+        // not yet taken: otherwise every clash would be a draw lost to the most
+        // common surname (a third of the Vietnamese are Nguyễn, and Nguyễn Văn
+        // Minh is common), and its share would fall short of its weight.
         const std::size_t s = group.surnamePool.Draw(random);
-        // The middle name is another person's name than the given one; a band
-        // holding only that one name has no other to give.
-        const Pool& band = BandOf(group, g, options.middleBand);
-        const auto& givenName = group.given.names[g];
-        std::size_t m = band.Draw(random);
-        for (int retry = 0; retry < 64 && band.Name(m) == givenName; ++retry) {
-            m = band.Draw(random);
+        const auto& surname = group.surnames.names[s];
+        std::optional<Person> drawn;
+        for (int tries = 0; tries < 16 && !drawn; ++tries) {
+            const std::size_t g = group.givenPool.Draw(random);
+            // The middle name is another person's name than the given one; a
+            // band holding only that one name has no other to give.
+            const Pool& band = BandOf(group, g, options.middleBand);
+            const auto& givenName = group.given.names[g];
+            std::size_t m = band.Draw(random);
+            for (int retry = 0; retry < 64 && band.Name(m) == givenName; ++retry) {
+                m = band.Draw(random);
+            }
+            if (band.Name(m) == givenName) {
+                continue;
+            }
+            const auto& initial = group.initials[group.bandMembers[g][m]];
+            if (taken.insert(givenName + '\t' + initial + '\t' + surname).second) {
+                drawn = Person{source.category, genderWord, givenName,
+                               initial,         surname,    group.name};
+            }
         }
-        if (band.Name(m) == givenName) {
+        if (!drawn) {
             continue;
         }
-        Person person{
-            source.category,         genderWord, givenName, group.initials[group.bandMembers[g][m]],
-            group.surnames.names[s], group.name};
-        if (!taken.insert(person.givenName + '\t' + person.middleInitial + '\t' + person.surname)
-                 .second) {
-            continue;
-        }
-        accept(givenCount, person.givenName, &GroupPools::givenPool, &GroupPools::given);
-        accept(surnameCount, person.surname, &GroupPools::surnamePool, &GroupPools::surnames);
+        Person person = std::move(*drawn);
+        accept(givenCount, person.givenName, cap, &GroupPools::givenPool, &GroupPools::given);
+        accept(surnameCount, person.surname, surnameCap, &GroupPools::surnamePool,
+               &GroupPools::surnames);
         --group.quota;
         --owed;
         people.push_back(std::move(person));
@@ -317,7 +344,9 @@ std::vector<Person> BuildGender(const CategorySource& source, Gender gender,
         throw std::runtime_error(
             source.path + ": only " + std::to_string(people.size()) + " distinct " + genderWord +
             " people of " + std::to_string(options.rowsPerGender) + " could be drawn" + short_ +
-            " with each name capped at " + std::to_string(cap) + " rows; the lists are too short");
+            " with each name capped at " + std::to_string(cap) + " rows" +
+            (surnameCap != cap ? " (surnames at " + std::to_string(surnameCap) + ")" : "") +
+            "; the lists are too short");
     }
     return people;
 }

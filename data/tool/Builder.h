@@ -59,8 +59,10 @@ std::vector<double> GroupWeights(const std::vector<const Entry*>& group, double 
 // rows; a category without groups is one group), then, from that group's
 // entries and those without a group: a given name from the gender's and the
 // unisex list, the surname in the gender's form (or from "any"), and the middle
-// initial from another given or middle name of the same gender whose place in
-// its list lies near the given name's (middle-list names fit every place).
+// initial from another given or middle name of the same gender (of men, where
+// the file declares fathers' initials) whose place in its list lies near the
+// given name's (middle-list names fit every place). A file's own surname cap
+// replaces options.capPerMille for its surnames.
 // Throws std::runtime_error when the lists cannot give that many distinct
 // people within the cap.
 std::vector<Person> BuildPeople(const CategorySource& source, const BuildOptions& options);

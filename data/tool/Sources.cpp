@@ -194,6 +194,8 @@ CategorySource ParseSource(const std::string& path, std::string_view text,
     std::map<std::string, int> declared; // group name -> line
     bool headerSeen = false;
     bool groupColumn = false;
+    int initialsLine = 0; // where "initials<TAB>fathers" stands, 0 before it
+    int capLine = 0;      // where the surname cap is declared
     int lineNumber = 0;
     std::size_t start = 0;
     while (start < text.size()) {
@@ -214,6 +216,46 @@ CategorySource ParseSource(const std::string& path, std::string_view text,
             continue;
         }
         const auto fields = SplitTabs(line);
+        if (fields[0] == "initials" || fields[0] == "cap") {
+            if (headerSeen) {
+                fail(lineNumber, std::string(fields[0]) + " lines must come before the header");
+                continue;
+            }
+            if (fields[0] == "initials") {
+                if (fields.size() != 2) {
+                    fail(lineNumber, "initials line has " + std::to_string(fields.size()) +
+                                         " fields, 2 expected (initials<TAB>fathers)");
+                } else if (fields[1] != "fathers") {
+                    fail(lineNumber, "initials \"" + std::string(fields[1]) +
+                                         "\" is not \"fathers\", the only rule to declare");
+                } else if (initialsLine != 0) {
+                    fail(lineNumber, "initials are already declared on line " +
+                                         std::to_string(initialsLine));
+                } else {
+                    initialsLine = lineNumber;
+                    result.fathersInitials = true;
+                }
+                continue;
+            }
+            if (fields.size() != 3) {
+                fail(lineNumber, "cap line has " + std::to_string(fields.size()) +
+                                     " fields, 3 expected (cap<TAB>surname<TAB>per-mille)");
+            } else if (fields[1] != "surname") {
+                fail(lineNumber, "cap for \"" + std::string(fields[1]) +
+                                     "\": only surnames take a cap of their own");
+            } else if (const auto cap = ParseWeight(fields[2]); !cap || *cap > 1000) {
+                fail(lineNumber, "cap \"" + std::string(fields[2]) +
+                                     "\" is not a whole number of rows per thousand, "
+                                     "from 1 to 1000");
+            } else if (capLine != 0) {
+                fail(lineNumber,
+                     "the surname cap is already declared on line " + std::to_string(capLine));
+            } else {
+                capLine = lineNumber;
+                result.surnameCapPerMille = static_cast<int>(*cap);
+            }
+            continue;
+        }
         if (fields[0] == "group") {
             if (headerSeen) {
                 fail(lineNumber, "group lines must come before the header");
@@ -251,7 +293,7 @@ CategorySource ParseSource(const std::string& path, std::string_view text,
             groupColumn = line == kGroupHeader;
             if (line != kHeader && line != kGroupHeader) {
                 fail(lineNumber,
-                     "the first line that is not a comment or a group line must be the header "
+                     "the first line that is not a comment or a declaration must be the header "
                      "\"kind<TAB>gender<TAB>name<TAB>weight<TAB>source\", followed by "
                      "\"<TAB>group\" in a file that declares groups");
             } else if (groupColumn && declared.empty()) {

@@ -41,6 +41,13 @@ struct CategorySource {
     std::vector<Entry> entries;
     std::vector<OriginGroup> groups; // in file order; empty: the category is one group
     bool gendersSurnames = false;    // surnames listed as male/female, not "any"
+    // "initials<TAB>fathers": the middle initial stands for the father's name,
+    // so it comes from the men's given names of the person's group, for women too.
+    bool fathersInitials = false;
+    // "cap<TAB>surname<TAB>C": the most rows per thousand one surname may take,
+    // in place of the build's cap, where one surname is borne by far more than
+    // that cap; 0 where the file declares none.
+    int surnameCapPerMille = 0;
 };
 
 // The header every names file starts with, after its comments.
