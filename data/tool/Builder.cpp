@@ -259,8 +259,8 @@ std::vector<Person> BuildGender(const CategorySource& source, Gender gender,
     // several groups counts once, and leaves every group's pool at its cap.
     std::map<std::string, int> givenCount;
     std::map<std::string, int> surnameCount;
-    const auto accept = [&](std::map<std::string, int>& counts, const std::string& name,
-                            int most, Pool GroupPools::*pool, Listing GroupPools::*listing) {
+    const auto accept = [&](std::map<std::string, int>& counts, const std::string& name, int most,
+                            Pool GroupPools::*pool, Listing GroupPools::*listing) {
         if (++counts[name] < most) {
             return;
         }
@@ -315,8 +315,8 @@ std::vector<Person> BuildGender(const CategorySource& source, Gender gender,
             }
             const auto& initial = group.initials[group.bandMembers[g][m]];
             if (taken.insert(givenName + '\t' + initial + '\t' + surname).second) {
-                drawn = Person{source.category, genderWord, givenName,
-                               initial,         surname,    group.name};
+                drawn =
+                    Person{source.category, genderWord, givenName, initial, surname, group.name};
             }
         }
         if (!drawn) {

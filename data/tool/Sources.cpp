@@ -229,8 +229,8 @@ CategorySource ParseSource(const std::string& path, std::string_view text,
                     fail(lineNumber, "initials \"" + std::string(fields[1]) +
                                          "\" is not \"fathers\", the only rule to declare");
                 } else if (initialsLine != 0) {
-                    fail(lineNumber, "initials are already declared on line " +
-                                         std::to_string(initialsLine));
+                    fail(lineNumber,
+                         "initials are already declared on line " + std::to_string(initialsLine));
                 } else {
                     initialsLine = lineNumber;
                     result.fathersInitials = true;

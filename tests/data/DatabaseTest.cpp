@@ -189,9 +189,12 @@ struct VarietyFloor {
 // Where a culture's own stock of names is smaller than the general floor.
 VarietyFloor VarietyFloorOf(const std::string& category) {
     // A small set of clan names covers nearly every Vietnamese: Nguyễn alone is
-    // borne by about four in ten.
+    // borne by about four in ten, and the fourteen commonest by nearly nine in
+    // ten. Drawn at their real shares, 1,000 people show about 75 surnames; the
+    // rare clan names that a larger count would need are what made the file
+    // read as unreal.
     if (category == "Vietnamese") {
-        return {100, 90};
+        return {100, 70};
     }
     // About 56,000 people whose surnames are mostly a few Danish -sen names; past
     // the names found in Greenland more than elsewhere, more would be arbitrary.
@@ -263,8 +266,10 @@ TEST_F(NamesDatabase, EveryPersonIsMadeOfTheirCategorysNamesForTheirGender) {
             givenAllowed[key] = SourceNames(row[0], Kind::Given, row[1]);
             surnameAllowed[key] = SourceNames(row[0], Kind::Surname, row[1]);
             auto& initials = initialsAllowed[key];
+            // A father's initial is a man's, whoever bears it.
+            const bool fathers = sources_.count(row[0]) > 0 && sources_.at(row[0]).fathersInitials;
             for (const auto kind : {Kind::Given, Kind::Middle}) {
-                for (const auto& name : SourceNames(row[0], kind, row[1])) {
+                for (const auto& name : SourceNames(row[0], kind, fathers ? "male" : row[1])) {
                     initials.insert(InitialOf(name).value_or("?"));
                 }
             }
@@ -276,7 +281,8 @@ TEST_F(NamesDatabase, EveryPersonIsMadeOfTheirCategorysNamesForTheirGender) {
             problems.push_back(key + ": surname " + row[4] + " is not listed for " + row[1]);
         }
         if (initialsAllowed[key].count(row[3]) == 0) {
-            problems.push_back(key + ": initial " + row[3] + " is no " + row[1] + " name's");
+            problems.push_back(key + ": initial " + row[3] + " is no " +
+                               (sources_.at(row[0]).fathersInitials ? "male" : row[1]) + " name's");
         }
     }
     EXPECT_TRUE(problems.empty()) << Lines(problems);
@@ -385,17 +391,22 @@ TEST_F(NamesDatabase, SurnamesTakeTheFormOfThePersonsGender) {
 
 TEST_F(NamesDatabase, NoNameTakesMoreThanItsCap) {
     // The build caps each given name and each surname at 3% of its category
-    // and gender's rows.
+    // and gender's rows, and a category's surnames at the cap its file declares.
     const int n = std::stoi(One("SELECT count(*) FROM RNames WHERE NAME_SET='Welsh' AND "
                                 "GENDER='male'"));
     const int cap = n * 30 / 1000;
     std::vector<std::string> problems;
     for (const std::string column : {"GivenName", "Surname"}) {
         for (const auto& row : Query("SELECT NAME_SET, GENDER, " + column +
-                                     ", count(*) FROM RNames GROUP BY 1, 2, 3 "
-                                     "HAVING count(*) > " +
-                                     std::to_string(cap))) {
-            problems.push_back(row[0] + " " + row[1] + " " + row[2] + ": " + row[3] + " rows");
+                                     ", count(*) FROM RNames GROUP BY 1, 2, 3")) {
+            const auto& source = sources_.at(row[0]);
+            const int most = column == "Surname" && source.surnameCapPerMille > 0
+                                 ? n * source.surnameCapPerMille / 1000
+                                 : cap;
+            if (std::stoi(row[3]) > most) {
+                problems.push_back(row[0] + " " + row[1] + " " + row[2] + ": " + row[3] +
+                                   " rows, at most " + std::to_string(most));
+            }
         }
     }
     EXPECT_TRUE(problems.empty()) << Lines(problems);

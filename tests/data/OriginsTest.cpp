@@ -46,7 +46,12 @@ std::string Lines(const std::vector<std::string>& problems, std::size_t most = 3
 // census or survey figures cited in its notes give.
 const std::map<std::string, std::map<std::string, double>>& RequiredShares() {
     static const std::map<std::string, std::map<std::string, double>> shares{
-        {"American", {{"hispanic", 18.7}, {"non-hispanic", 81.3}}},
+        {"American",
+         {{"hispanic", 18.7},
+          {"non-hispanic", 75.4},
+          {"asian", 4.4},
+          {"south-asian", 1.2},
+          {"south-asian-muslim", 0.3}}},
         {"Arabic", {{"muslim", 96.0}, {"christian", 4.0}}},
         {"Australian",
          {{"british-irish", 86.1},
@@ -183,16 +188,19 @@ TEST_F(Origins, EveryRowsGivenNameInitialAndSurnameComeFromOneGroup) {
                     if (!entry.group.empty() && entry.group != group.name) {
                         continue;
                     }
-                    const bool forGender = entry.gender == Gender::Unisex ||
-                                           entry.gender == Gender::Any ||
-                                           GenderWord(entry.gender) == row.gender;
-                    if (!forGender) {
-                        continue;
-                    }
-                    given = given || (entry.kind == Kind::Given && entry.name == row.given);
-                    surname = surname || (entry.kind == Kind::Surname && entry.name == row.surname);
-                    initial = initial || (entry.kind != Kind::Surname && entry.name != row.given &&
-                                          InitialOf(entry.name) == row.initial);
+                    const auto fits = [&](const std::string& gender) {
+                        return entry.gender == Gender::Unisex || entry.gender == Gender::Any ||
+                               GenderWord(entry.gender) == gender;
+                    };
+                    given = given || (entry.kind == Kind::Given && fits(row.gender) &&
+                                      entry.name == row.given);
+                    surname = surname || (entry.kind == Kind::Surname && fits(row.gender) &&
+                                          entry.name == row.surname);
+                    // A father's initial is a man's name of the group.
+                    initial = initial ||
+                              (entry.kind != Kind::Surname &&
+                               fits(source.fathersInitials ? "male" : row.gender) &&
+                               entry.name != row.given && InitialOf(entry.name) == row.initial);
                 }
                 fits = fits || (given && surname && initial);
             }
@@ -236,6 +244,53 @@ TEST_F(Origins, AmericansWithASpanishGivenNameMostlyCarryAHispanicSurname) {
                 coherent, rows);
     ASSERT_GT(rows, 50);
     EXPECT_GE(coherent * 100, rows * 80) << Lines(others);
+}
+
+TEST_F(Origins, AmericansWithAnAsianSurnameCarryAGivenNameOfTheirHeritage) {
+    // Surnames a reader takes for South Asian, South Asian Muslim and East or
+    // Southeast Asian ones; each stands in its group's list only (Lee, English
+    // as well as Korean and Chinese, is left out).
+    const std::map<std::string, std::vector<std::string>> surnames{
+        {"south-asian", {"Patel", "Singh", "Shah", "Kumar", "Sharma", "Gupta", "Reddy"}},
+        {"south-asian-muslim", {"Khan", "Ali", "Ahmed", "Hussain", "Rahman", "Qureshi"}},
+        {"asian",
+         {"Nguyen", "Tran", "Pham", "Huynh", "Kim", "Park", "Choi", "Wong", "Chen", "Wang", "Zhang",
+          "Liu"}}};
+    // Given names that would not go with them: English ones from the baby-name
+    // lists for the South Asians, Hindu ones for the Muslims.
+    const std::map<std::string, std::set<std::string>> unfitting{
+        {"south-asian", {"Clinton", "Michael", "Jennifer", "Kevin", "Muhammad", "Fatima"}},
+        {"south-asian-muslim", {"Clinton", "Michael", "Jennifer", "Rajesh", "Priya", "Sanjay"}},
+        {"asian", {"Clinton", "Rajesh", "Priya", "Muhammad", "Jose", "Maria"}}};
+    for (const auto& [group, names] : surnames) {
+        const auto listed = Listed("American", Kind::Surname, group);
+        const auto given = Listed("American", Kind::Given, group);
+        for (const auto& name : names) {
+            EXPECT_EQ(listed.count(name), 1u) << name << " must be a surname of " << group;
+            for (const auto* other : {"non-hispanic", "hispanic", ""}) {
+                EXPECT_EQ(Listed("American", Kind::Surname, other).count(name), 0u)
+                    << name << " is also a surname of \"" << other << "\"";
+            }
+        }
+        for (const auto& name : unfitting.at(group)) {
+            EXPECT_EQ(given.count(name), 0u) << name << " must not be a given name of " << group;
+        }
+        const std::set<std::string> surnameSet(names.begin(), names.end());
+        int rows = 0;
+        std::vector<std::string> problems;
+        for (const auto& row : rows_["American"]) {
+            if (surnameSet.count(row.surname) > 0) {
+                ++rows;
+                if (given.count(row.given) == 0) {
+                    problems.push_back(row.given + " " + row.initial + " " + row.surname);
+                }
+            }
+        }
+        std::printf("American %-18s: %d rows with one of its surnames\n", group.c_str(), rows);
+        EXPECT_GE(rows, 3) << group << ": too few rows to judge";
+        EXPECT_TRUE(problems.empty())
+            << group << ": given names of another group:" << Lines(problems);
+    }
 }
 
 TEST_F(Origins, NoArabWithAChristianOnlyNameCarriesAMuslimOnlyOne) {

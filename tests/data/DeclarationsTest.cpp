@@ -1,0 +1,308 @@
+// The declarations a names source may make before its header: that the middle
+// initial stands for the father's name, and a cap of its own for its surnames;
+// as the parser reads them and as the builder draws by them.
+
+#include "Builder.h"
+#include "Sources.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quillbrook::names_data {
+namespace {
+
+const std::string kPath = "/src/Russian.tsv";
+
+// A comment, the declarations (line 2 on), the header, then the body.
+std::string WithDeclarations(const std::vector<std::string>& declarations,
+                             const std::vector<std::string>& body = {},
+                             const std::string& header = std::string(kHeader)) {
+    std::string text = "# fixture\n";
+    for (const auto& line : declarations) {
+        text += line + "\n";
+    }
+    text += header + "\n";
+    for (const auto& line : body) {
+        text += line + "\n";
+    }
+    if (header == kHeader) {
+        text += "given\tmale\tIvan\t\tknowledge\ngiven\tfemale\tAnna\t\tknowledge\n"
+                "surname\tany\tKim\t\tknowledge\n";
+    }
+    return text;
+}
+
+std::string First(const std::vector<std::string>& errors) {
+    return errors.empty() ? "" : errors.front();
+}
+
+TEST(SourceDeclarations, ReadsFathersInitialsAndTheSurnameCap) {
+    struct Case {
+        std::string what;
+        std::vector<std::string> declarations;
+        std::string header;
+        bool fathers;
+        int cap;
+    };
+    const std::string grouped(kGroupHeader);
+    const std::vector<Case> cases{
+        {"none", {}, std::string(kHeader), false, 0},
+        {"fathers' initials", {"initials\tfathers"}, std::string(kHeader), true, 0},
+        {"a surname cap", {"cap\tsurname\t400"}, std::string(kHeader), false, 400},
+        {"the smallest cap", {"cap\tsurname\t1"}, std::string(kHeader), false, 1},
+        {"the largest cap", {"cap\tsurname\t1000"}, std::string(kHeader), false, 1000},
+        {"both, among group lines",
+         {"group\tall\t100", "cap\tsurname\t80", "initials\tfathers"},
+         grouped,
+         true,
+         80},
+    };
+    for (const auto& c : cases) {
+        std::string text = WithDeclarations(c.declarations, {}, c.header);
+        if (c.header == grouped) {
+            text += "given\tmale\tIvan\t\tknowledge\tall\ngiven\tfemale\tAnna\t\tknowledge\t\n"
+                    "surname\tany\tKim\t\tknowledge\tall\n";
+        }
+        std::vector<std::string> errors;
+        const auto source = ParseSource(kPath, text, errors);
+        EXPECT_TRUE(errors.empty()) << c.what << ": " << First(errors);
+        EXPECT_EQ(source.fathersInitials, c.fathers) << c.what;
+        EXPECT_EQ(source.surnameCapPerMille, c.cap) << c.what;
+        EXPECT_EQ(source.entries.size(), 3u) << c.what;
+    }
+}
+
+TEST(SourceDeclarations, ReportsEachFaultWithItsExactMessage) {
+    struct Case {
+        std::string what;
+        std::string text;
+        std::vector<std::string> errors; // after "<path>:"
+    };
+    const auto notACap = [](const std::string& value) {
+        return "2: cap \"" + value +
+               "\" is not a whole number of rows per thousand, from 1 to 1000";
+    };
+    const std::vector<Case> cases{
+        {"initials without a rule",
+         WithDeclarations({"initials"}),
+         {"2: initials line has 1 fields, 2 expected (initials<TAB>fathers)"}},
+        {"initials with a field too many",
+         WithDeclarations({"initials\tfathers\tmale"}),
+         {"2: initials line has 3 fields, 2 expected (initials<TAB>fathers)"}},
+        {"another rule for the initials",
+         WithDeclarations({"initials\tmothers"}),
+         {"2: initials \"mothers\" is not \"fathers\", the only rule to declare"}},
+        {"the rule in capitals",
+         WithDeclarations({"initials\tFathers"}),
+         {"2: initials \"Fathers\" is not \"fathers\", the only rule to declare"}},
+        {"initials declared twice",
+         WithDeclarations({"initials\tfathers", "initials\tfathers"}),
+         {"3: initials are already declared on line 2"}},
+        {"initials after the header",
+         WithDeclarations({}, {"initials\tfathers"}),
+         {"3: initials lines must come before the header"}},
+        {"a cap without its value",
+         WithDeclarations({"cap\tsurname"}),
+         {"2: cap line has 2 fields, 3 expected (cap<TAB>surname<TAB>per-mille)"}},
+        {"a cap for given names",
+         WithDeclarations({"cap\tgiven\t100"}),
+         {"2: cap for \"given\": only surnames take a cap of their own"}},
+        {"a cap of zero", WithDeclarations({"cap\tsurname\t0"}), {notACap("0")}},
+        {"a cap past the whole", WithDeclarations({"cap\tsurname\t1001"}), {notACap("1001")}},
+        {"a cap with a leading zero", WithDeclarations({"cap\tsurname\t040"}), {notACap("040")}},
+        {"a cap with a decimal", WithDeclarations({"cap\tsurname\t40.5"}), {notACap("40.5")}},
+        {"a cap in percent", WithDeclarations({"cap\tsurname\t40%"}), {notACap("40%")}},
+        {"a negative cap", WithDeclarations({"cap\tsurname\t-5"}), {notACap("-5")}},
+        {"an empty cap", WithDeclarations({"cap\tsurname\t"}), {notACap("")}},
+        {"a cap declared twice",
+         WithDeclarations({"cap\tsurname\t400", "cap\tsurname\t300"}),
+         {"3: the surname cap is already declared on line 2"}},
+        {"a cap after the header",
+         WithDeclarations({}, {"cap\tsurname\t400"}),
+         {"3: cap lines must come before the header"}},
+        {"every fault of a run",
+         WithDeclarations({"initials\tmothers", "cap\tsurname\t2000"}),
+         {"2: initials \"mothers\" is not \"fathers\", the only rule to declare",
+          "3: cap \"2000\" is not a whole number of rows per thousand, from 1 to 1000"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> errors;
+        ParseSource(kPath, c.text, errors);
+        std::vector<std::string> expected;
+        for (const auto& e : c.errors) {
+            expected.push_back(kPath + ":" + e);
+        }
+        EXPECT_EQ(errors, expected) << c.what;
+    }
+}
+
+std::string Letter(int i) {
+    return std::string(1, static_cast<char>('a' + i % 26));
+}
+
+// Forty men's names in rank order, the first twenty starting with B, the last
+// twenty with D; forty women's names, the first twenty with W, the last twenty
+// with Y; sixty surnames.
+std::string Family(const std::string& declarations) {
+    std::string text = declarations + std::string(kHeader) + "\n";
+    for (int i = 0; i < 40; ++i) {
+        text += "given\tmale\t" + std::string(i < 20 ? "B" : "D") + "o" + Letter(i / 26) +
+                Letter(i) + "\t\tknowledge\n";
+    }
+    for (int i = 0; i < 40; ++i) {
+        text += "given\tfemale\t" + std::string(i < 20 ? "W" : "Y") + "e" + Letter(i / 26) +
+                Letter(i) + "\t\tknowledge\n";
+    }
+    for (int i = 0; i < 60; ++i) {
+        text += "surname\tany\tKa" + Letter(i / 26) + Letter(i) + "\t\tknowledge\n";
+    }
+    return text;
+}
+
+// A given name's rank in the fixture's list of its gender.
+int RankOf(const std::string& given) {
+    return (given[2] - 'a') * 26 + (given[3] - 'a');
+}
+
+TEST(FathersInitials, AWomanTakesHerInitialFromTheMensNamesOfHerGeneration) {
+    struct Case {
+        std::string what;
+        std::string declarations;
+        // For women whose given name lies in the first and the last quarter of
+        // their list, the initials they get.
+        std::set<std::string> earlyWomen;
+        std::set<std::string> lateWomen;
+    };
+    const std::vector<Case> cases{
+        {"by default, the women's names", "", {"W."}, {"Y."}},
+        {"fathers' initials, the men's names", "initials\tfathers\n", {"B."}, {"D."}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> errors;
+        const auto source = ParseSource(kPath, Family(c.declarations), errors);
+        ASSERT_TRUE(errors.empty()) << First(errors);
+        BuildOptions options;
+        options.rowsPerGender = 200;
+        options.capPerMille = 1000;
+        std::map<std::string, std::set<std::string>> initials; // who -> initials
+        for (const auto& person : BuildPeople(source, options)) {
+            const int rank = RankOf(person.givenName);
+            const std::string when = rank < 10 ? "early" : rank >= 30 ? "late" : "middle";
+            initials[person.gender + " " + when].insert(person.middleInitial);
+        }
+        EXPECT_EQ(initials["female early"], c.earlyWomen) << c.what;
+        EXPECT_EQ(initials["female late"], c.lateWomen) << c.what;
+        // Men take men's initials either way.
+        EXPECT_EQ(initials["male early"], std::set<std::string>{"B."}) << c.what;
+        EXPECT_EQ(initials["male late"], std::set<std::string>{"D."}) << c.what;
+    }
+}
+
+TEST(FathersInitials, AWomansFatherIsAManOfHerOwnGroup) {
+    // Two groups, each with its own men (A..., B...), women (Wa..., Wb...) and
+    // surnames (Sa..., Sb...).
+    std::string text =
+        "initials\tfathers\ngroup\talpha\t60\ngroup\tbeta\t40\n" + std::string(kGroupHeader) + "\n";
+    for (const auto& [group, letter] :
+         {std::pair<std::string, std::string>{"alpha", "a"}, {"beta", "b"}}) {
+        const std::string capital(1, static_cast<char>(letter[0] - 'a' + 'A'));
+        for (int i = 0; i < 20; ++i) {
+            text += "given\tmale\t" + capital + "m" + Letter(i) + "\t\tknowledge\t" + group + "\n";
+            text += "given\tfemale\tW" + letter + Letter(i) + "\t\tknowledge\t" + group + "\n";
+            text += "surname\tany\tS" + letter + Letter(i) + "\t\tknowledge\t" + group + "\n";
+        }
+    }
+    std::vector<std::string> errors;
+    const auto source = ParseSource("/src/Arabic.tsv", text, errors);
+    ASSERT_TRUE(errors.empty()) << First(errors);
+    BuildOptions options;
+    options.rowsPerGender = 200;
+    options.capPerMille = 1000;
+    std::map<std::string, int> women; // surname's group letter + initial -> rows
+    for (const auto& person : BuildPeople(source, options)) {
+        if (person.gender == "female") {
+            ++women[person.surname.substr(1, 1) + " " + person.middleInitial];
+        }
+    }
+    EXPECT_EQ(women, (std::map<std::string, int>{{"a A.", 120}, {"b B.", 80}}));
+}
+
+TEST(SurnameCap, AFilesOwnCapReplacesTheBuildsForItsSurnamesOnly) {
+    // One surname of weight 600 beside forty of weight 10: three in five
+    // people would bear it.
+    const auto file = [](const std::string& declarations) {
+        std::string text = declarations + std::string(kHeader) + "\n";
+        // Given names of every initial, so that the rows of one surname differ.
+        for (int i = 0; i < 60; ++i) {
+            const std::string capital(1, static_cast<char>('A' + i % 26));
+            text += "given\tmale\t" + capital + "m" + Letter(i / 26) + "\t\tknowledge\n";
+            text += "given\tfemale\t" + capital + "f" + Letter(i / 26) + "\t\tknowledge\n";
+        }
+        text += "surname\tany\tBig\t600\tknowledge\n";
+        for (int i = 0; i < 40; ++i) {
+            text += "surname\tany\tS" + Letter(i / 26) + Letter(i) + "\t10\tknowledge\n";
+        }
+        return text;
+    };
+    struct Case {
+        std::string declarations;
+        int bigRows; // of 200 people of each gender
+    };
+    // The build's cap is 3 %, 6 rows of 200.
+    const Case cases[] = {{"", 6}, {"cap\tsurname\t250\n", 50}, {"cap\tsurname\t500\n", 100}};
+    for (const auto& c : cases) {
+        std::vector<std::string> errors;
+        const auto source = ParseSource("/src/Vietnamese.tsv", file(c.declarations), errors);
+        ASSERT_TRUE(errors.empty()) << First(errors);
+        BuildOptions options;
+        options.rowsPerGender = 200;
+        std::map<std::string, int> count;
+        for (const auto& person : BuildPeople(source, options)) {
+            ++count[person.gender + " " + person.surname];
+            ++count[person.gender + " given " + person.givenName];
+        }
+        EXPECT_EQ(count["male Big"], c.bigRows) << c.declarations;
+        EXPECT_EQ(count["female Big"], c.bigRows) << c.declarations;
+        for (const auto& [what, rows] : count) {
+            if (what.find(" given ") != std::string::npos) {
+                EXPECT_LE(rows, 6) << c.declarations << what;
+            }
+        }
+    }
+}
+
+TEST(SurnameCap, ACommonSurnameKeepsItsShareWhereItsRowsOftenClash) {
+    // Twelve given names, so few that the common surname's rows often meet a
+    // given name and initial it already has: a clash must not cost the draw
+    // its surname.
+    std::string text = "cap\tsurname\t1000\n" + std::string(kHeader) + "\n";
+    for (const auto* name : {"Anh", "Binh", "Cuong", "Dung", "Giang", "Hai", "Khoa", "Long", "Minh",
+                             "Nam", "Phuc", "Quang"}) {
+        text += "given\tunisex\t" + std::string(name) + "\t\tknowledge\n";
+    }
+    text += "surname\tany\tNguyen\t400\tknowledge\n";
+    for (int i = 0; i < 60; ++i) {
+        text += "surname\tany\tS" + Letter(i / 26) + Letter(i) + "\t10\tknowledge\n";
+    }
+    std::vector<std::string> errors;
+    const auto source = ParseSource("/src/Vietnamese.tsv", text, errors);
+    ASSERT_TRUE(errors.empty()) << First(errors);
+    BuildOptions options;
+    options.rowsPerGender = 100;
+    options.capPerMille = 1000;
+    std::map<std::string, int> nguyen;
+    for (const auto& person : BuildPeople(source, options)) {
+        nguyen[person.gender] += person.surname == "Nguyen";
+    }
+    // Its weight is 40 % of the whole; a draw of 100 strays by about 5.
+    for (const std::string gender : {"male", "female"}) {
+        EXPECT_GE(nguyen[gender], 30) << gender;
+        EXPECT_LE(nguyen[gender], 50) << gender;
+    }
+}
+
+} // namespace
+} // namespace quillbrook::names_data

@@ -1,0 +1,216 @@
+// Checks on the built database for two customs the sources declare: a middle
+// initial that stands for the father's name, and surnames far more common
+// than the build's cap, which keep their real shares.
+
+#include "Builder.h"
+#include "Sources.h"
+#include "Support.h"
+#include "Text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <sqlite3.h>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace quillbrook::names_data {
+namespace {
+
+struct Row {
+    std::string gender;
+    std::string given;
+    std::string initial;
+    std::string surname;
+    bool operator<(const Row& o) const {
+        return std::tie(gender, given, initial, surname) <
+               std::tie(o.gender, o.given, o.initial, o.surname);
+    }
+};
+
+class NamingCustoms : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::vector<std::string> errors;
+        for (auto& source : testing::RepositorySources(errors)) {
+            sources_[source.category] = std::move(source);
+        }
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(QB_NAMES_DATABASE, &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(db,
+                               "SELECT NAME_SET, GENDER, GivenName, MiddleInitial, Surname "
+                               "FROM RNames",
+                               -1, &statement, nullptr);
+            while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
+                const auto text = [&](int i) {
+                    return std::string(
+                        reinterpret_cast<const char*>(sqlite3_column_text(statement, i)));
+                };
+                rows_[text(0)].push_back({text(1), text(2), text(3), text(4)});
+            }
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+    }
+    static void TearDownTestSuite() {
+        sources_.clear();
+        rows_.clear();
+    }
+
+    static int MenOf(const std::string& category) {
+        return static_cast<int>(std::count_if(rows_[category].begin(), rows_[category].end(),
+                                              [](const Row& row) { return row.gender == "male"; }));
+    }
+
+    static std::map<std::string, CategorySource> sources_;
+    static std::map<std::string, std::vector<Row>> rows_;
+};
+
+std::map<std::string, CategorySource> NamingCustoms::sources_;
+std::map<std::string, std::vector<Row>> NamingCustoms::rows_;
+
+// Where the name between given name and surname is by custom the father's
+// (Russian and Chechen patronymics, the Arab and Eritrean father's name), and
+// where it is not: Icelanders carry the patronymic as their surname, Hispanic
+// and Brazilian middle names are second given names or a mother's surname,
+// Persians carry none by custom, and the Vietnamese middle name is the
+// person's own.
+const std::map<std::string, bool>& FathersInitials() {
+    static const std::map<std::string, bool> categories{
+        {"Russian", true},     {"Chechen", true},   {"Arabic", true},       {"Eritrean", true},
+        {"Icelandic", false},  {"Hispanic", false}, {"Brazilian", false},   {"Persian", false},
+        {"Vietnamese", false}, {"Polish", false},   {"Greenlandish", false}};
+    return categories;
+}
+
+TEST_F(NamingCustoms, TheMiddleInitialIsTheFathersWhereTheCultureSaysSo) {
+    for (const auto& [category, fathers] : FathersInitials()) {
+        ASSERT_EQ(sources_.count(category), 1u) << category;
+        EXPECT_EQ(sources_.at(category).fathersInitials, fathers) << category;
+    }
+}
+
+// Each woman's initial is that of a man's name of her own group, and the
+// women's initials fall as the men's do; a women's name list starts with other
+// letters than a men's (Russian A, E, O, T against A, D, S, I, V), which the
+// women's initials showed before they were their fathers'.
+TEST_F(NamingCustoms, AWomansInitialIsThatOfAMansNameOfHerGroup) {
+    for (const auto& [category, fathers] : FathersInitials()) {
+        if (!fathers) {
+            continue;
+        }
+        const auto& source = sources_.at(category);
+        ASSERT_FALSE(rows_[category].empty()) << category << ": no rows in " << QB_NAMES_DATABASE;
+        BuildOptions options;
+        options.rowsPerGender = MenOf(category);
+        std::map<Row, std::string> originOf;
+        for (const auto& person : BuildPeople(source, options)) {
+            originOf[{person.gender, person.givenName, person.middleInitial, person.surname}] =
+                person.origin;
+        }
+        std::map<std::string, std::set<std::string>> mensInitials; // group -> initials
+        for (const auto& entry : source.entries) {
+            if (entry.kind != Kind::Surname &&
+                (entry.gender == Gender::Male || entry.gender == Gender::Unisex)) {
+                mensInitials[entry.group].insert(InitialOf(entry.name).value_or("?"));
+            }
+        }
+        std::map<std::string, std::map<std::string, double>> share; // gender -> initial -> share
+        std::vector<std::string> problems;
+        for (const auto& row : rows_[category]) {
+            share[row.gender][row.initial] += 1.0 / options.rowsPerGender;
+            const auto it = originOf.find(row);
+            ASSERT_NE(it, originOf.end()) << category << ": a row the builder does not make";
+            if (row.gender == "female" && mensInitials[""].count(row.initial) == 0 &&
+                mensInitials[it->second].count(row.initial) == 0) {
+                problems.push_back(row.given + " " + row.initial + " " + row.surname +
+                                   (it->second.empty() ? "" : " (" + it->second + ")"));
+            }
+        }
+        std::string listing;
+        for (std::size_t i = 0; i < problems.size() && i < 30; ++i) {
+            listing += "\n  " + problems[i];
+        }
+        EXPECT_TRUE(problems.empty()) << category << ": " << problems.size()
+                                      << " initials of no man's name of the group:" << listing;
+        std::set<std::string> letters;
+        for (const auto& [gender, initials] : share) {
+            for (const auto& [initial, part] : initials) {
+                letters.insert(initial);
+            }
+        }
+        double distance = 0.0; // total variation: half the summed differences
+        for (const auto& letter : letters) {
+            distance += std::abs(share["male"][letter] - share["female"][letter]) / 2.0;
+        }
+        std::printf("%-9s women's initials against men's: total variation %.2f\n", category.c_str(),
+                    distance);
+        EXPECT_LT(distance, 0.15) << category;
+    }
+}
+
+// The real shares of the most common surnames, in percent, from the figures
+// the notes cite: for Vietnamese the commonly cited shares of the Vietnamese
+// name studies, for Chinese the Ministry of Public Security's 2007 count.
+struct SurnameShare {
+    std::string category;
+    std::string surname;
+    double percent;
+};
+const std::vector<SurnameShare>& RealShares() {
+    static const std::vector<SurnameShare> shares{
+        {"Vietnamese", "Nguyễn", 38.0}, {"Vietnamese", "Trần", 11.0}, {"Vietnamese", "Lê", 9.5},
+        {"Vietnamese", "Phạm", 7.0},    {"Vietnamese", "Phan", 4.5},  {"Chinese", "Wang", 7.25},
+        {"Chinese", "Li", 7.19},        {"Chinese", "Zhang", 6.83},   {"Chinese", "Liu", 5.38},
+        {"Chinese", "Chen", 4.53}};
+    return shares;
+}
+
+// Each share within four standard errors of a draw of the file's row count
+// (about 6 points for Nguyễn, 3 for Wang), and at least one point.
+TEST_F(NamingCustoms, TheMostCommonSurnamesHoldTheirRealShares) {
+    for (const auto& real : RealShares()) {
+        const int n = MenOf(real.category);
+        ASSERT_GT(n, 0) << real.category;
+        const double p = real.percent / 100.0;
+        const double tolerance = std::max(1.0, 400.0 * std::sqrt(p * (1.0 - p) / n));
+        for (const std::string gender : {"male", "female"}) {
+            const auto rows = std::count_if(
+                rows_[real.category].begin(), rows_[real.category].end(), [&](const Row& row) {
+                    return row.gender == gender && row.surname == real.surname;
+                });
+            const double measured = 100.0 * static_cast<double>(rows) / n;
+            std::printf("%-10s %-6s %-7s real %5.2f %%  built %5.1f %%\n", real.category.c_str(),
+                        gender.c_str(), real.surname.c_str(), real.percent, measured);
+            EXPECT_NEAR(measured, real.percent, tolerance)
+                << real.category << " " << gender << " " << real.surname;
+        }
+    }
+}
+
+TEST_F(NamingCustoms, FourteenClanNamesCoverMostVietnamese) {
+    // Nguyễn, Trần, Lê, Phạm, Hoàng/Huỳnh, Phan, Vũ/Võ, Đặng, Bùi, Đỗ, Hồ, Ngô,
+    // Dương, Lý: about 88.6 % of the people.
+    const std::set<std::string> common{"Nguyễn", "Trần", "Lê",    "Phạm", "Hoàng", "Huỳnh",
+                                       "Phan",   "Vũ",   "Võ",    "Đặng", "Bùi",   "Đỗ",
+                                       "Hồ",     "Ngô",  "Dương", "Lý"};
+    const int n = MenOf("Vietnamese");
+    ASSERT_GT(n, 0);
+    for (const std::string gender : {"male", "female"}) {
+        const auto rows = std::count_if(
+            rows_["Vietnamese"].begin(), rows_["Vietnamese"].end(),
+            [&](const Row& row) { return row.gender == gender && common.count(row.surname) > 0; });
+        std::printf("Vietnamese %-6s: the fourteen common clan names on %.1f %% of the rows\n",
+                    gender.c_str(), 100.0 * static_cast<double>(rows) / n);
+        EXPECT_GE(rows * 100, n * 84L) << gender;
+        EXPECT_LE(rows * 100, n * 93L) << gender;
+    }
+}
+
+} // namespace
+} // namespace quillbrook::names_data
