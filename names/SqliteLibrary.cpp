@@ -84,6 +84,8 @@ SqliteLibrary::SqliteLibrary(const std::string& fileName) : handle_(OpenLibrary(
     bind(column_name, "sqlite3_column_name");
     bind(column_text, "sqlite3_column_text");
     bind(column_bytes, "sqlite3_column_bytes");
+    bind(progress_handler, "sqlite3_progress_handler");
+    bind(limit, "sqlite3_limit");
     if (!complete) {
         // A library by that name that is not a usable SQLite counts as absent.
         CloseLibrary(handle_);

@@ -28,6 +28,8 @@ public:
     decltype(&sqlite3_column_name) column_name = nullptr;
     decltype(&sqlite3_column_text) column_text = nullptr;
     decltype(&sqlite3_column_bytes) column_bytes = nullptr;
+    decltype(&sqlite3_progress_handler) progress_handler = nullptr;
+    decltype(&sqlite3_limit) limit = nullptr;
 
 private:
     void* handle_ = nullptr;
