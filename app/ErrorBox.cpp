@@ -10,17 +10,63 @@
 
 namespace quillbrook {
 
+namespace {
+
+// The code point that ends `text`, whether it takes one UTF-16 unit or two.
+char32_t LastCodePoint(const QString& text) {
+    const qsizetype size = text.size();
+    const QChar last = text.at(size - 1);
+    if (last.isLowSurrogate() && size >= 2 && text.at(size - 2).isHighSurrogate()) {
+        return QChar::surrogateToUcs4(text.at(size - 2), last);
+    }
+    return last.unicode();
+}
+
+} // namespace
+
 QString ErrorBoxText(const QString& message) {
-    constexpr char16_t kFullStop = u'.';
-    if (message.isEmpty() || message.back().unicode() <= kFullStop) {
+    constexpr char32_t kFullStop = U'.';
+    if (message.isEmpty() || LastCodePoint(message) <= kFullStop) {
         return message;
     }
-    return message + QChar(kFullStop);
+    return message + QChar(u'.');
+}
+
+QString DrawnErrorText(const QString& text) {
+    constexpr qsizetype kLongestRun = 40;
+    QString drawn;
+    qsizetype at = 0;
+    qsizetype codePoints = 0;
+    qsizetype run = 0;
+    while (at < text.size() && codePoints < kErrorBoxDrawnLength) {
+        const bool pair = text.at(at).isHighSurrogate() && at + 1 < text.size() &&
+                          text.at(at + 1).isLowSurrogate();
+        if (text.at(at).isSpace()) {
+            run = 0;
+        } else if (run == kLongestRun) {
+            drawn += QChar(u'\u200b');
+            run = 1;
+        } else {
+            ++run;
+        }
+        drawn += text.mid(at, pair ? 2 : 1);
+        at += pair ? 2 : 1;
+        ++codePoints;
+    }
+    if (at < text.size()) {
+        drawn += QChar(u'\u2026');
+    }
+    return drawn;
 }
 
 ErrorBox::ErrorBox(QMessageBox::Icon icon, const QString& caption, const QString& text,
                    QMessageBox::StandardButton button, QWidget* owner)
-    : QMessageBox(icon, caption, text, button, owner) {
+    : QMessageBox(icon, caption, QString(), button, owner), fullText_(text) {
+    // Plain text before any text is set, so that the text is never parsed as
+    // mark-up, not even once: rich text would follow links and load images
+    // from any path the text names.
+    setTextFormat(Qt::PlainText);
+    setText(DrawnErrorText(text));
     // The owner cannot be used while the box is open.
     setWindowModality(Qt::ApplicationModal);
     // Some desktop styles put theme icons on standard buttons; the box keeps
@@ -32,7 +78,7 @@ ErrorBox::ErrorBox(QMessageBox::Icon icon, const QString& caption, const QString
 
 void ErrorBox::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy)) {
-        QGuiApplication::clipboard()->setText(text());
+        QGuiApplication::clipboard()->setText(fullText_);
         event->accept();
         return;
     }

@@ -34,6 +34,11 @@ TForm1::TForm1(QWidget* parent, std::string databaseName, std::string libraryNam
       SQLConnection(std::move(databaseName), std::move(libraryName)), ui(new Ui::TForm1) {
     ui->setupUi(this);
 
+    // The box shows whatever the names file stores: room for the three longest
+    // values the engine hands back (one UTF-16 unit at most per UTF-8 byte)
+    // and the two blanks between them, far beyond Qt's default of 32767.
+    ui->TName->setMaxLength(3 * quillbrook::kValueLengthLimit + 2);
+
     // Main.ui lists the boxes in their creation order, which is the order
     // their categories enter a statement.
     const auto boxes = ui->Panel1->findChildren<QCheckBox*>(Qt::FindDirectChildrenOnly);

@@ -3,7 +3,10 @@
 #include "ModalBoxes.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
 #include <QtTest>
 
 using quillbrook::ErrorBox;
@@ -36,6 +39,13 @@ private slots:
                                          << "trailing ";
         QTest::newRow("ends beyond ASCII")
             << QString::fromUtf8("Jürgen ist müde") << QString::fromUtf8("Jürgen ist müde.");
+        QTest::newRow("ends beyond Latin-1") << QString::fromUtf8("no such table: main.Łódź")
+                                             << QString::fromUtf8("no such table: main.Łódź.");
+        QTest::newRow("ends beyond the BMP, in two UTF-16 units")
+            << QString::fromUtf8("no such table: main.𝔸𝔹")
+            << QString::fromUtf8("no such table: main.𝔸𝔹.");
+        QTest::newRow("ends in a full stop after a character beyond the BMP")
+            << QString::fromUtf8("𝔸.") << QString::fromUtf8("𝔸.");
         QTest::newRow("empty stays empty") << ""
                                            << "";
     }
@@ -71,6 +81,96 @@ private slots:
         QTest::keySequence(&box, QKeySequence::Copy);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("file is not a database."));
         QVERIFY(box.isVisible());
+    }
+
+    void textIsDrawnExactlyAsGivenNeverAsMarkUp_data() {
+        QTest::addColumn<QString>("message");
+        QTest::newRow("bold") << "no such table: main.<b>RNames</b>";
+        QTest::newRow("a link") << "no such table: main.<a href=\"file:///etc/passwd\">here</a>";
+        QTest::newRow("an image from a device") << "no such table: main.<img src=\"/dev/zero\">";
+        QTest::newRow("an entity") << "no such column: &lt;x&gt;&amp;";
+        QTest::newRow("a whole document") << "<html><body><h1>forged</h1></body></html>";
+    }
+    void textIsDrawnExactlyAsGivenNeverAsMarkUp() {
+        QFETCH(QString, message);
+        QWidget owner;
+        owner.show();
+        ModalBoxes boxes;
+        ShowError(&owner, message);
+        QCOMPARE(boxes.seen().size(), 1);
+        QCOMPARE(boxes.seen().constFirst().textFormat, Qt::PlainText);
+        // Long runs carry invisible break opportunities, nothing else.
+        const auto visible = [](QString drawn) { return drawn.remove(QChar(u'\u200b')); };
+        QCOMPARE(visible(boxes.seen().constFirst().text), ErrorBoxText(message));
+
+        // The label that draws it is plain text too, and shows every character.
+        ErrorBox box(QMessageBox::Critical, QStringLiteral("Quillbrook"), message, QMessageBox::Ok);
+        auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label != nullptr);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(visible(label->text()), message);
+    }
+
+    void aLongTextIsDrawnCutWithAnEllipsisAndCopiedWhole_data() {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<int>("unitsPerCharacter");
+        QTest::newRow("ASCII") << "x" << 1;
+        QTest::newRow("beyond the BMP: never cut between two halves")
+            << QString::fromUtf8("𝔸") << 2;
+    }
+    void aLongTextIsDrawnCutWithAnEllipsisAndCopiedWhole() {
+        QFETCH(QString, unit);
+        QFETCH(int, unitsPerCharacter);
+        // As long as the longest message the engine builds on a names file.
+        const QString message = QStringLiteral("no such table: main.") + unit.repeated(1'000'000);
+        const QString whole = ErrorBoxText(message);
+
+        QElapsedTimer clock;
+        clock.start();
+        ErrorBox box(QMessageBox::Critical, QStringLiteral("Quillbrook"), whole, QMessageBox::Ok);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+
+        // The drawn part: the first characters, with invisible break
+        // opportunities in long runs, and an ellipsis.
+        QString drawn = box.text();
+        QCOMPARE(drawn.back(), QChar(u'\u2026'));
+        drawn.chop(1);
+        QVERIFY(drawn.count(QChar(u'\u200b')) > 0);
+        drawn.remove(QChar(u'\u200b'));
+        QCOMPARE(drawn.size(), quillbrook::kErrorBoxDrawnLength * unitsPerCharacter -
+                                   (unitsPerCharacter - 1) * 20);
+        QVERIFY(whole.startsWith(drawn));
+        // The box still fits on the screen, so all of it and its button show.
+        const QSize room = box.screen()->availableGeometry().size();
+        QVERIFY2(box.frameGeometry().width() <= room.width() &&
+                     box.frameGeometry().height() <= room.height(),
+                 qPrintable(QStringLiteral("%1 x %2 on %3 x %4")
+                                .arg(box.frameGeometry().width())
+                                .arg(box.frameGeometry().height())
+                                .arg(room.width())
+                                .arg(room.height())));
+
+        QGuiApplication::clipboard()->clear();
+        QTest::keySequence(&box, QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), whole);
+        QCOMPARE(box.fullText(), whole);
+        QTest::keyClick(&box, Qt::Key_Escape);
+        QVERIFY(!box.isVisible());
+    }
+
+    void aTextUpToTheBoundIsDrawnWhole() {
+        const QString message =
+            QStringLiteral("ab ").repeated(quillbrook::kErrorBoxDrawnLength / 3);
+        ErrorBox box(QMessageBox::Critical, QStringLiteral("Quillbrook"), message, QMessageBox::Ok);
+        QCOMPARE(box.text(), message);
+        QCOMPARE(quillbrook::DrawnErrorText(message + QStringLiteral("z ")),
+                 message + QChar(u'z') + QChar(u'\u2026'));
+        // A run of 40 characters is drawn as it is; the 41st may break.
+        const QString forty = QStringLiteral("n").repeated(40);
+        QCOMPARE(quillbrook::DrawnErrorText(forty), forty);
+        QCOMPARE(quillbrook::DrawnErrorText(forty + 'n'), forty + QChar(u'\u200b') + 'n');
     }
 
     void otherKeysStillWork() {

@@ -13,6 +13,7 @@ namespace quillbrook::testing {
 struct SeenBox {
     QString caption;
     QString text;
+    Qt::TextFormat textFormat = Qt::AutoText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     int buttonCount = 0;
@@ -44,6 +45,7 @@ private:
         SeenBox seen;
         seen.caption = box->windowTitle();
         seen.text = box->text();
+        seen.textFormat = box->textFormat();
         seen.icon = box->icon();
         seen.buttons = box->standardButtons();
         seen.buttonCount = static_cast<int>(box->buttons().size());

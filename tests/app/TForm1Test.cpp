@@ -2,13 +2,16 @@
 #include "NamesFile.h"
 #include "app/Main.h"
 #include "app/Startup.h"
+#include "common/EngineWatch.h"
 #include "names/Categories.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -24,6 +27,7 @@
 #include <QtTest>
 #include <memory>
 
+using quillbrook::testing::EngineWatch;
 using quillbrook::testing::ModalBoxes;
 using quillbrook::testing::WriteNamesFile;
 
@@ -690,6 +694,153 @@ private slots:
         QCOMPARE(box.owner, form_.get());
         QVERIFY(box.modal);
         QVERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+
+    void aSecondClickDoesNotRestartTheCountdown() {
+        makeForm(Fixture::OneName);
+        showAndSettle();
+        // Long enough to tell a countdown that ran on from one begun anew.
+        form_->Timer->setInterval(1000);
+        QSignalSpy ticks(form_->Timer, &QTimer::timeout);
+        QElapsedTimer clock;
+        clock.start();
+        clickGenerate();
+        QTest::qWait(300);
+        clickGenerate();
+        QVERIFY(ticks.wait(3000));
+        const qint64 tickedAt = clock.elapsed();
+        QVERIFY2(tickedAt < 1200, qPrintable(QStringLiteral("ticked after %1 ms").arg(tickedAt)));
+        QTest::qWait(50);
+        QCOMPARE(ticks.size(), 1);
+        QCOMPARE(control<QLineEdit>("TName")->text(), QStringLiteral("Tom Lee"));
+    }
+
+    void theWindowSendsTheTermsInTheBoxesCreationOrder_data() {
+        QTest::addColumn<QStringList>("clicked");
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("Arabic, then Norwegian: Norwegian comes first")
+            << QStringList{"Arabic", "Norwegian"}
+            << "SELECT * FROM RNames WHERE (NAME_SET='Norwegian' OR NAME_SET='Arabic' )  AND "
+               "(GENDER='female') ORDER BY RANDOM() LIMIT 1";
+        // Clicked in the order the panel shows them, column by column.
+        QTest::newRow("all thirty, Welsh twice")
+            << QStringList{"American", "Arabic",    "Australian", "Brazilian",  "Chechen",
+                           "Chinese",  "Croatian",  "Czech",      "Danish",     "Dutch",
+                           "English",  "Finnish",   "French",     "German",     "Greenlandish",
+                           "Hispanic", "Hungarian", "Icelandic",  "Italian",    "Japanese",
+                           "Eritrean", "Norwegian", "Persian",    "Polish",     "Russian",
+                           "Scottish", "Slovenian", "Swedish",    "Vietnamese", "Welsh"}
+            << "SELECT * FROM RNames WHERE (NAME_SET='American' OR NAME_SET='Norwegian' OR "
+               "NAME_SET='Arabic' OR NAME_SET='Australian' OR NAME_SET='Brazilian' OR "
+               "NAME_SET='Russian' OR NAME_SET='Chechen' OR NAME_SET='Scottish' OR "
+               "NAME_SET='Chinese' OR NAME_SET='Slovenian' OR NAME_SET='Croatian' OR "
+               "NAME_SET='Swedish' OR NAME_SET='Czech' OR NAME_SET='Vietnamese' OR "
+               "NAME_SET='Danish' OR NAME_SET='Welsh' OR NAME_SET='Dutch' OR NAME_SET='Polish' OR "
+               "NAME_SET='Persian' OR NAME_SET='Welsh' OR NAME_SET='Eritrean' OR "
+               "NAME_SET='Finnish' OR NAME_SET='French' OR NAME_SET='German' OR "
+               "NAME_SET='Greenlandish' OR NAME_SET='Hispanic' OR NAME_SET='Hungarian' OR "
+               "NAME_SET='Icelandic' OR NAME_SET='Italian' OR NAME_SET='Japanese' )  AND "
+               "(GENDER='female') ORDER BY RANDOM() LIMIT 1";
+    }
+    void theWindowSendsTheTermsInTheBoxesCreationOrder() {
+        QFETCH(QStringList, clicked);
+        QFETCH(QString, statement);
+        makeForm(Fixture::FourNames);
+        EngineWatch watch; // after the fixture was written: sees the window's connection
+        showAndSettle();
+        QVERIFY(watch.connection() != nullptr);
+        clickIndicator(control<QRadioButton>("RadioButton2"));
+        for (const QString& caption : clicked) {
+            clickIndicator(boxCaptioned(caption));
+        }
+        control<QComboBox>("CGender")->setCurrentIndex(1);
+        clickGenerate();
+        settle();
+        QCOMPARE(watch.statements().size(), size_t(1));
+        QCOMPARE(QString::fromStdString(watch.statements().front()), statement);
+    }
+
+    void linkIsCentredRoundingTowardsZero() {
+        // A pixel of padding more or less makes the link's width odd or even,
+        // and so its difference to the window's width.
+        bool sawOdd = false;
+        bool sawEven = false;
+        for (int padding = 0; padding < 2; ++padding) {
+            makeForm(padding == 0 ? Fixture::OneName : Fixture::None);
+            auto* link = control<QLabel>("LinkLabel");
+            link->setStyleSheet(QStringLiteral("QLabel { padding-right: %1px; }").arg(padding));
+            showAndSettle();
+            const int difference = form_->width() - link->width();
+            QVERIFY(difference > 0);
+            (difference % 2 != 0 ? sawOdd : sawEven) = true;
+            QCOMPARE(link->x(), (difference - difference % 2) / 2);
+            form_.reset();
+        }
+        QVERIFY2(sawOdd && sawEven, "the link's width never changed parity");
+    }
+
+    void destroyingTheWindowClosesTheNamesFile() {
+        const auto openDescriptors = [this] {
+            const QString target = QFileInfo(namesFile()).canonicalFilePath();
+            int count = 0;
+            for (const QFileInfo& fd : QDir(QStringLiteral("/proc/self/fd")).entryInfoList()) {
+                count += fd.symLinkTarget() == target ? 1 : 0;
+            }
+            return count;
+        };
+        if (!QFile::exists(QStringLiteral("/proc/self/fd"))) {
+            QSKIP("no /proc to see open files in");
+        }
+        makeForm(Fixture::OneName);
+        showAndSettle();
+        QVERIFY(form_->SQLConnection.Connected());
+        QVERIFY(openDescriptors() > 0);
+        form_.reset();
+        QCOMPARE(openDescriptors(), 0);
+    }
+
+    void nameBoxShowsValuesUpToTheLengthBoundUncut() {
+        // The statement sorts whole rows, so the bound holds for a row's
+        // values together: these three just fit, far beyond Qt's 32767.
+        const int given = quillbrook::kValueLengthLimit / 2 - 100;
+        const int middle = 1000;
+        const int surname = quillbrook::kValueLengthLimit / 2 - 2000;
+        makeForm(Fixture::None);
+        WriteNamesFile(namesFile(),
+                       QStringLiteral("CREATE TABLE RNames (NAME_SET, GENDER, GivenName, "
+                                      "MiddleInitial, Surname);"
+                                      "INSERT INTO RNames VALUES ('Welsh', 'male', "
+                                      "printf('%.*c', %1, 'a'), printf('%.*c', %2, 'b'), "
+                                      "printf('%.*c', %3, 'c'));")
+                           .arg(given)
+                           .arg(middle)
+                           .arg(surname));
+        showAndSettle();
+        control<QComboBox>("CName")->setCurrentIndex(3);
+        ModalBoxes boxes;
+        clickGenerate();
+        settle();
+        QVERIFY2(boxes.seen().isEmpty(), qPrintable(boxes.seen().value(0).text));
+        const QString shown = control<QLineEdit>("TName")->text();
+        QCOMPARE(shown.size(), given + middle + surname + 2);
+        QCOMPARE(shown,
+                 QString(given, u'a') + ' ' + QString(middle, u'b') + ' ' + QString(surname, u'c'));
+    }
+
+    void markUpInAnEngineMessageIsShownAsPlainText() {
+        makeForm(Fixture::None);
+        WriteNamesFile(namesFile(), QStringLiteral("CREATE TABLE \"<img src='/dev/zero'>\" (x);"
+                                                   "CREATE VIEW RNames AS SELECT * FROM "
+                                                   "\"<img src='/dev/zero'>\";"
+                                                   "DROP TABLE \"<img src='/dev/zero'>\";"));
+        showAndSettle();
+        ModalBoxes boxes;
+        clickGenerate();
+        settle();
+        QCOMPARE(boxes.seen().size(), 1);
+        QCOMPARE(boxes.seen().constFirst().text,
+                 QStringLiteral("no such table: main.<img src='/dev/zero'>."));
+        QCOMPARE(boxes.seen().constFirst().textFormat, Qt::PlainText);
     }
 
     void cycleFollowsTheStateTable_data() {
