@@ -1,18 +1,78 @@
-// Writes a names file for the end-to-end test: makeNamesFile FILE SQL
+// Writes a names file for the tests that start the real program:
+//   makeNamesFile FILE SQL              runs SQL on FILE (made if missing), closes it
+//   makeNamesFile --abandon FILE SQL    runs SQL and ends without closing, as a
+//                                       crash would: what SQL left open (a WAL
+//                                       file, a hot journal) stays beside FILE
+//   makeNamesFile --hold=SECONDS FILE SQL
+//                                       runs SQL (BEGIN EXCLUSIVE, say), prints
+//                                       "held", keeps the file that long, then
+//                                       rolls back and closes
+// SQL "-" reads the statements from standard input, for texts longer than a
+// command line may be.
 #include "NamesFile.h"
 
 #include <QString>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <iostream>
+#include <iterator>
+#include <sqlite3.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::string SqlFrom(const char* argument) {
+    if (std::string(argument) != "-") {
+        return argument;
+    }
+    return {std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+}
+
+int RunOpen(const char* file, const char* sql, bool abandon, int holdSeconds) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(file, &db) != SQLITE_OK) {
+        std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
+        return 1;
+    }
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "%s\n", error != nullptr ? error : "failed");
+        return 1;
+    }
+    if (abandon) {
+        _exit(0); // no rollback, no checkpoint, no clean-up of side files
+    }
+    std::printf("held\n");
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::seconds(holdSeconds));
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
+    if (argc == 4) {
+        const std::string mode = argv[1];
+        if (mode == "--abandon") {
+            return RunOpen(argv[2], SqlFrom(argv[3]).c_str(), true, 0);
+        }
+        if (mode.rfind("--hold=", 0) == 0) {
+            return RunOpen(argv[2], SqlFrom(argv[3]).c_str(), false, std::atoi(mode.c_str() + 7));
+        }
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s FILE SQL\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--abandon | --hold=SECONDS] FILE SQL\n", argv[0]);
         return 2;
     }
     try {
         quillbrook::testing::WriteNamesFile(QString::fromLocal8Bit(argv[1]),
-                                            QString::fromUtf8(argv[2]));
+                                            QString::fromStdString(SqlFrom(argv[2])));
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "%s\n", failure.what());
         return 1;

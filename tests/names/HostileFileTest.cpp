@@ -339,6 +339,9 @@ TEST_F(HostileFileTest, AFailedOpenReleasesTheEnginesHandleAndTheLibrary) {
 
     // The engine allocates a handle even for an open that fails; with the
     // linked library the engine's own count shows it is given back.
+    // A connection of the test's own shows that the engine counts at all.
+    sqlite3* own = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &own), SQLITE_OK);
     const sqlite3_int64 before = sqlite3_memory_used();
     ASSERT_GT(before, 0) << "the engine keeps no count of its memory";
     for (int i = 0; i < 20; ++i) {
@@ -346,6 +349,7 @@ TEST_F(HostileFileTest, AFailedOpenReleasesTheEnginesHandleAndTheLibrary) {
         EXPECT_THROW(connection.SetConnected(true), DatabaseError);
     }
     EXPECT_EQ(sqlite3_memory_used(), before);
+    sqlite3_close(own);
 }
 
 } // namespace
