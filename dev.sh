@@ -11,7 +11,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build="${QUILLBROOK_BUILD_DIR:-$here/build}"
 
 build_packages=(cmake g++ make pkg-config qt6-base-dev libsqlite3-dev libsqlite3-0 fonts-wine libxcb1-dev)
-test_packages=(libgtest-dev xvfb xauth xdotool xclip x11-utils
+test_packages=(libgtest-dev xvfb xauth xdotool xclip x11-utils libx11-dev
     desktop-file-utils appstream dpkg-dev file python3 python3-pyatspi at-spi2-core dbus-daemon
     openbox wmctrl lintian)
 windows_packages=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest)

@@ -492,6 +492,11 @@ make_wal() {
     "$maker" --abandon "$1/$names" "PRAGMA journal_mode=WAL; $schema $one_row" >/dev/null &&
         [ -s "$1/$names-wal" ]
 }
+# In WAL mode but closed cleanly: nothing beside it.
+make_wal_mode() {
+    "$maker" "$1/$names" "PRAGMA journal_mode=WAL; $schema $one_row" >/dev/null &&
+        [ ! -e "$1/$names-wal" ]
+}
 wal_folder() {
     [ "$(ls -A "$1")" = "$names" ] || { echo "holds $(ls -A "$1" | tr '\n' ' ')"; return 1; }
 }
@@ -570,6 +575,7 @@ changes)
     run_case locked nothing "box:database is locked." "$ann" between=wait_for_holder
     run_case replaced nothing "$ann" name:Ann between=replace_file after=replaced_folder
     run_case deleted nothing "$ann" name:Ann between=delete_file after=empty_folder
+    run_case wal_mode nothing "$ann" "$ann"
     run_case wal nothing "$ann" "$ann" after=wal_folder
     run_case hot_journal nothing "$ann" "$ann" after=rolled_back_folder
     ;;
