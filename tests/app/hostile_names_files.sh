@@ -33,7 +33,7 @@ stop_own() {
     for pid in "$program_pid" "$marker_pid" "$holder_pid"; do
         [ -n "$pid" ] && kill "$pid" 2>/dev/null
     done
-    program_pid= marker_pid= holder_pid=
+    program_pid='' marker_pid='' holder_pid=''
 }
 
 cleanup() {
@@ -170,7 +170,7 @@ cpu_ticks() {
 # Waits, at most SECONDS, until the program has been idle for 0.3 s: no CPU
 # time spent and not running. A statement keeps it busy throughout.
 wait_idle() {
-    local limit=$(($(date +%s%N) + $1 * 1000000000)) last= now quiet=0
+    local limit=$(($(date +%s%N) + $1 * 1000000000)) last='' now quiet=0
     while [ "$(date +%s%N)" -lt "$limit" ]; do
         now=$(cpu_ticks)
         if [ "$now" = "${last%% *} 0" ] && [ "${now#* }" = 0 ]; then
@@ -239,7 +239,7 @@ short() {
 run_case() {
     local name=$1 expect_start=$2 expect_first=$3 expect_second=$4
     shift 4
-    local shape= as= wait=10 between= after= option
+    local shape='' as='' wait=10 between='' after='' option
     for option in "$@"; do
         case $option in
         shape=*) shape=${option#shape=} ;;
