@@ -67,3 +67,15 @@ EXPORT int sqlite3_column_bytes(void* statement, int column) {
     (void)column;
     return 0;
 }
+EXPORT void sqlite3_progress_handler(void* db, int steps, int (*callback)(void*), void* argument) {
+    (void)db;
+    (void)steps;
+    (void)callback;
+    (void)argument;
+}
+EXPORT int sqlite3_limit(void* db, int id, int value) {
+    (void)db;
+    (void)id;
+    (void)value;
+    return 0;
+}

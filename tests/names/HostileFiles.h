@@ -1,0 +1,42 @@
+#pragma once
+
+// What the tests of names files made to hurt the connection share.
+
+#include "Fixtures.h"
+#include "names/Errors.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace quillbrook::testing {
+
+inline const std::string kSchema =
+    "CREATE TABLE RNames (NAME_SET TEXT, GENDER TEXT, GivenName TEXT, "
+    "MiddleInitial TEXT, Surname TEXT);";
+inline const std::string kEitherAll = "SELECT * FROM RNames  ORDER BY RANDOM() LIMIT 1";
+
+// Expects `action` to throw DatabaseError with exactly this message and code.
+template <typename Action>
+void ExpectDatabaseError(Action action, const std::string& message, int primaryCode) {
+    try {
+        action();
+        ADD_FAILURE() << "expected DatabaseError: " << message;
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.what(), message);
+        EXPECT_EQ(e.primaryCode(), primaryCode);
+    }
+}
+
+// Names files made in a fresh folder of their own.
+class HostileFileTest : public ::testing::Test {
+protected:
+    std::string MakeFile(const std::string& sql, const std::string& name = "names.sqlite") {
+        const std::string file = dir.file(name);
+        RunSql(file, sql);
+        return file;
+    }
+
+    TempDir dir;
+};
+
+} // namespace quillbrook::testing
