@@ -106,8 +106,10 @@ TEST_F(HostileFileTest, ALockedFileFailsAtOnceWithoutWaiting) {
     ASSERT_EQ(
         sqlite3_exec(holder, "BEGIN EXCLUSIVE; DELETE FROM RNames;", nullptr, nullptr, nullptr),
         SQLITE_OK);
-    // The lock goes away after a while: a busy time-out of any length would
-    // either wait for it or sleep at least a millisecond first.
+    // The lock goes away after a while: a long busy time-out would wait for
+    // it and succeed, a short one would still sleep before it gave up. The
+    // engine sleeps a millisecond first on Linux; Windows' sleeps are coarser
+    // and a failing step under Wine alone takes a few milliseconds.
     std::thread release([holder] {
         std::this_thread::sleep_for(400ms);
         sqlite3_exec(holder, "ROLLBACK;", nullptr, nullptr, nullptr);
@@ -124,7 +126,11 @@ TEST_F(HostileFileTest, ALockedFileFailsAtOnceWithoutWaiting) {
     }
     release.join();
     sqlite3_close(holder);
+#ifdef __linux__
     EXPECT_LT(fastest, 1ms);
+#else
+    EXPECT_LT(fastest, 20ms);
+#endif
     EXPECT_TRUE(connection.Execute(kEitherAll).HasRow());
 }
 
