@@ -152,8 +152,12 @@ GroupPools MakeGroup(const CategorySource& source, Gender gender, const std::str
     // a man of the same group would draw his own initial from; their places
     // in the men's list still follow the given name's place, a father being of
     // the generation just before, whose fashion sits near the child's.
-    const Gender middleGender = source.fathersInitials ? Gender::Male : gender;
-    if (middleGender == gender) {
+    // Where the culture's middle names are a vocabulary of their own, no
+    // given name stands in for one.
+    const Gender middleGender = source.initials == InitialsRule::Fathers ? Gender::Male : gender;
+    if (source.initials == InitialsRule::MiddleNames) {
+        pools.middles = Listing{};
+    } else if (middleGender == gender) {
         pools.middles = pools.given;
     } else {
         for (const auto& g : serving) {
@@ -164,6 +168,11 @@ GroupPools MakeGroup(const CategorySource& source, Gender gender, const std::str
     for (const auto& g : serving) {
         AddSubgroup(pools.middles, source, Kind::Middle, middleGender, g, offset, true);
         AddSubgroup(pools.middles, source, Kind::Middle, Gender::Unisex, g, offset, true);
+    }
+    if (pools.middles.names.empty()) {
+        throw std::runtime_error(source.path + ": no middle names for a " +
+                                 std::string(GenderWord(gender)) + " middle initial" +
+                                 (group.empty() ? "" : " in group " + group));
     }
     for (const auto& name : pools.middles.names) {
         const auto initial = InitialOf(name);

@@ -194,7 +194,7 @@ CategorySource ParseSource(const std::string& path, std::string_view text,
     std::map<std::string, int> declared; // group name -> line
     bool headerSeen = false;
     bool groupColumn = false;
-    int initialsLine = 0; // where "initials<TAB>fathers" stands, 0 before it
+    int initialsLine = 0; // where the "initials" line stands, 0 before it
     int capLine = 0;      // where the surname cap is declared
     int lineNumber = 0;
     std::size_t start = 0;
@@ -224,16 +224,17 @@ CategorySource ParseSource(const std::string& path, std::string_view text,
             if (fields[0] == "initials") {
                 if (fields.size() != 2) {
                     fail(lineNumber, "initials line has " + std::to_string(fields.size()) +
-                                         " fields, 2 expected (initials<TAB>fathers)");
-                } else if (fields[1] != "fathers") {
+                                         " fields, 2 expected (initials<TAB>fathers or middle)");
+                } else if (fields[1] != "fathers" && fields[1] != "middle") {
                     fail(lineNumber, "initials \"" + std::string(fields[1]) +
-                                         "\" is not \"fathers\", the only rule to declare");
+                                         "\" is neither \"fathers\" nor \"middle\"");
                 } else if (initialsLine != 0) {
                     fail(lineNumber,
                          "initials are already declared on line " + std::to_string(initialsLine));
                 } else {
                     initialsLine = lineNumber;
-                    result.fathersInitials = true;
+                    result.initials =
+                        fields[1] == "fathers" ? InitialsRule::Fathers : InitialsRule::MiddleNames;
                 }
                 continue;
             }

@@ -34,6 +34,18 @@ struct OriginGroup {
     int line = 0;
 };
 
+// What a person's middle initial stands for.
+enum class InitialsRule {
+    // Another given name of the person's gender, or one of the middle list.
+    OwnNames,
+    // "initials<TAB>fathers": the father's name, so a man's given or middle
+    // name of the person's group, for women too.
+    Fathers,
+    // "initials<TAB>middle": only the middle list, where the culture's middle
+    // names are a vocabulary of their own (Vietnamese Văn, Thị).
+    MiddleNames,
+};
+
 // One category's names file, as read: entries in file order.
 struct CategorySource {
     std::string category; // the file name without ".tsv"
@@ -41,9 +53,8 @@ struct CategorySource {
     std::vector<Entry> entries;
     std::vector<OriginGroup> groups; // in file order; empty: the category is one group
     bool gendersSurnames = false;    // surnames listed as male/female, not "any"
-    // "initials<TAB>fathers": the middle initial stands for the father's name,
-    // so it comes from the men's given names of the person's group, for women too.
-    bool fathersInitials = false;
+    // Where the middle initial comes from (an "initials" line, if any).
+    InitialsRule initials = InitialsRule::OwnNames;
     // "cap<TAB>surname<TAB>C": the most rows per thousand one surname may take,
     // in place of the build's cap, where one surname is borne by far more than
     // that cap; 0 where the file declares none.

@@ -266,9 +266,16 @@ TEST_F(NamesDatabase, EveryPersonIsMadeOfTheirCategorysNamesForTheirGender) {
             givenAllowed[key] = SourceNames(row[0], Kind::Given, row[1]);
             surnameAllowed[key] = SourceNames(row[0], Kind::Surname, row[1]);
             auto& initials = initialsAllowed[key];
-            // A father's initial is a man's, whoever bears it.
-            const bool fathers = sources_.count(row[0]) > 0 && sources_.at(row[0]).fathersInitials;
-            for (const auto kind : {Kind::Given, Kind::Middle}) {
+            // A father's initial is a man's, whoever bears it; a culture with
+            // its own middle names takes the initial from those alone.
+            const InitialsRule rule =
+                sources_.count(row[0]) > 0 ? sources_.at(row[0]).initials : InitialsRule::OwnNames;
+            const bool fathers = rule == InitialsRule::Fathers;
+            std::vector<Kind> kinds{Kind::Middle};
+            if (rule != InitialsRule::MiddleNames) {
+                kinds.push_back(Kind::Given);
+            }
+            for (const auto kind : kinds) {
                 for (const auto& name : SourceNames(row[0], kind, fathers ? "male" : row[1])) {
                     initials.insert(InitialOf(name).value_or("?"));
                 }
@@ -281,8 +288,10 @@ TEST_F(NamesDatabase, EveryPersonIsMadeOfTheirCategorysNamesForTheirGender) {
             problems.push_back(key + ": surname " + row[4] + " is not listed for " + row[1]);
         }
         if (initialsAllowed[key].count(row[3]) == 0) {
-            problems.push_back(key + ": initial " + row[3] + " is no " +
-                               (sources_.at(row[0]).fathersInitials ? "male" : row[1]) + " name's");
+            problems.push_back(
+                key + ": initial " + row[3] + " is no " +
+                ((sources_.at(row[0]).initials == InitialsRule::Fathers) ? "male" : row[1]) +
+                " name's");
         }
     }
     EXPECT_TRUE(problems.empty()) << Lines(problems);

@@ -44,20 +44,33 @@ TEST(SourceDeclarations, ReadsFathersInitialsAndTheSurnameCap) {
         std::string what;
         std::vector<std::string> declarations;
         std::string header;
-        bool fathers;
+        InitialsRule initials;
         int cap;
     };
     const std::string grouped(kGroupHeader);
     const std::vector<Case> cases{
-        {"none", {}, std::string(kHeader), false, 0},
-        {"fathers' initials", {"initials\tfathers"}, std::string(kHeader), true, 0},
-        {"a surname cap", {"cap\tsurname\t400"}, std::string(kHeader), false, 400},
-        {"the smallest cap", {"cap\tsurname\t1"}, std::string(kHeader), false, 1},
-        {"the largest cap", {"cap\tsurname\t1000"}, std::string(kHeader), false, 1000},
+        {"none", {}, std::string(kHeader), InitialsRule::OwnNames, 0},
+        {"fathers' initials",
+         {"initials\tfathers"},
+         std::string(kHeader),
+         InitialsRule::Fathers,
+         0},
+        {"middle-list initials",
+         {"initials\tmiddle"},
+         std::string(kHeader),
+         InitialsRule::MiddleNames,
+         0},
+        {"a surname cap", {"cap\tsurname\t400"}, std::string(kHeader), InitialsRule::OwnNames, 400},
+        {"the smallest cap", {"cap\tsurname\t1"}, std::string(kHeader), InitialsRule::OwnNames, 1},
+        {"the largest cap",
+         {"cap\tsurname\t1000"},
+         std::string(kHeader),
+         InitialsRule::OwnNames,
+         1000},
         {"both, among group lines",
          {"group\tall\t100", "cap\tsurname\t80", "initials\tfathers"},
          grouped,
-         true,
+         InitialsRule::Fathers,
          80},
     };
     for (const auto& c : cases) {
@@ -69,7 +82,7 @@ TEST(SourceDeclarations, ReadsFathersInitialsAndTheSurnameCap) {
         std::vector<std::string> errors;
         const auto source = ParseSource(kPath, text, errors);
         EXPECT_TRUE(errors.empty()) << c.what << ": " << First(errors);
-        EXPECT_EQ(source.fathersInitials, c.fathers) << c.what;
+        EXPECT_EQ(source.initials, c.initials) << c.what;
         EXPECT_EQ(source.surnameCapPerMille, c.cap) << c.what;
         EXPECT_EQ(source.entries.size(), 3u) << c.what;
     }
@@ -88,16 +101,16 @@ TEST(SourceDeclarations, ReportsEachFaultWithItsExactMessage) {
     const std::vector<Case> cases{
         {"initials without a rule",
          WithDeclarations({"initials"}),
-         {"2: initials line has 1 fields, 2 expected (initials<TAB>fathers)"}},
+         {"2: initials line has 1 fields, 2 expected (initials<TAB>fathers or middle)"}},
         {"initials with a field too many",
          WithDeclarations({"initials\tfathers\tmale"}),
-         {"2: initials line has 3 fields, 2 expected (initials<TAB>fathers)"}},
+         {"2: initials line has 3 fields, 2 expected (initials<TAB>fathers or middle)"}},
         {"another rule for the initials",
          WithDeclarations({"initials\tmothers"}),
-         {"2: initials \"mothers\" is not \"fathers\", the only rule to declare"}},
+         {"2: initials \"mothers\" is neither \"fathers\" nor \"middle\""}},
         {"the rule in capitals",
          WithDeclarations({"initials\tFathers"}),
-         {"2: initials \"Fathers\" is not \"fathers\", the only rule to declare"}},
+         {"2: initials \"Fathers\" is neither \"fathers\" nor \"middle\""}},
         {"initials declared twice",
          WithDeclarations({"initials\tfathers", "initials\tfathers"}),
          {"3: initials are already declared on line 2"}},
@@ -125,7 +138,7 @@ TEST(SourceDeclarations, ReportsEachFaultWithItsExactMessage) {
          {"3: cap lines must come before the header"}},
         {"every fault of a run",
          WithDeclarations({"initials\tmothers", "cap\tsurname\t2000"}),
-         {"2: initials \"mothers\" is not \"fathers\", the only rule to declare",
+         {"2: initials \"mothers\" is neither \"fathers\" nor \"middle\"",
           "3: cap \"2000\" is not a whole number of rows per thousand, from 1 to 1000"}},
     };
     for (const auto& c : cases) {
@@ -228,6 +241,66 @@ TEST(FathersInitials, AWomansFatherIsAManOfHerOwnGroup) {
         }
     }
     EXPECT_EQ(women, (std::map<std::string, int>{{"a A.", 120}, {"b B.", 80}}));
+}
+
+// Where a culture's middle names are a vocabulary of their own, the initial
+// comes from that list alone, never from another given name.
+TEST(MiddleListInitials, TheInitialComesFromTheMiddleListAloneAndFailsWithoutOne) {
+    struct Case {
+        std::string what;
+        std::string declarations;
+        std::string middles;
+        std::set<std::string> menInitials;
+        std::set<std::string> womenInitials;
+        std::string error; // what the build throws, if it does
+    };
+    const std::string men = "middle\tmale\tVan\t\tknowledge\n";
+    const std::string women = "middle\tfemale\tThi\t\tknowledge\n";
+    const std::string both = "middle\tunisex\tNgoc\t\tknowledge\n";
+    const std::vector<Case> cases{
+        {"by default, given names too", "", men + women, {"B.", "V."}, {"W.", "T."}, ""},
+        {"the middle list alone", "initials\tmiddle\n", men + women, {"V."}, {"T."}, ""},
+        {"unisex middle names serve both",
+         "initials\tmiddle\n",
+         men + women + both,
+         {"V.", "N."},
+         {"T.", "N."},
+         ""},
+        {"no middle name for women",
+         "initials\tmiddle\n",
+         men,
+         {},
+         {},
+         "/src/Russian.tsv: no middle names for a female middle initial"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> errors;
+        // Only the first quarter of each list, so the default draws from the
+        // B and W given names of their band.
+        std::string text = Family(c.declarations) + c.middles;
+        const auto source = ParseSource(kPath, text, errors);
+        ASSERT_TRUE(errors.empty()) << c.what << ": " << First(errors);
+        BuildOptions options;
+        options.rowsPerGender = 200;
+        options.capPerMille = 1000;
+        if (!c.error.empty()) {
+            try {
+                BuildPeople(source, options);
+                ADD_FAILURE() << c.what << ": the build went through";
+            } catch (const std::runtime_error& failure) {
+                EXPECT_EQ(std::string(failure.what()), c.error) << c.what;
+            }
+            continue;
+        }
+        std::map<std::string, std::set<std::string>> initials; // gender -> initials
+        for (const auto& person : BuildPeople(source, options)) {
+            if (RankOf(person.givenName) < 10) {
+                initials[person.gender].insert(person.middleInitial);
+            }
+        }
+        EXPECT_EQ(initials["male"], c.menInitials) << c.what;
+        EXPECT_EQ(initials["female"], c.womenInitials) << c.what;
+    }
 }
 
 TEST(SurnameCap, AFilesOwnCapReplacesTheBuildsForItsSurnamesOnly) {

@@ -75,23 +75,47 @@ std::map<std::string, CategorySource> NamingCustoms::sources_;
 std::map<std::string, std::vector<Row>> NamingCustoms::rows_;
 
 // Where the name between given name and surname is by custom the father's
-// (Russian and Chechen patronymics, the Arab and Eritrean father's name), and
-// where it is not: Icelanders carry the patronymic as their surname, Hispanic
-// and Brazilian middle names are second given names or a mother's surname,
-// Persians carry none by custom, and the Vietnamese middle name is the
-// person's own.
-const std::map<std::string, bool>& FathersInitials() {
-    static const std::map<std::string, bool> categories{
-        {"Russian", true},     {"Chechen", true},   {"Arabic", true},       {"Eritrean", true},
-        {"Icelandic", false},  {"Hispanic", false}, {"Brazilian", false},   {"Persian", false},
-        {"Vietnamese", false}, {"Polish", false},   {"Greenlandish", false}};
+// (Russian and Chechen patronymics, the Arab and Eritrean father's name), where
+// it is a vocabulary of its own (the Vietnamese Văn, Thị, Đức ...), and where it
+// is another given name: Icelanders carry the patronymic as their surname,
+// Hispanic and Brazilian middle names are second given names or a mother's
+// surname, and Persians carry none by custom.
+const std::map<std::string, InitialsRule>& InitialsRules() {
+    using enum InitialsRule;
+    static const std::map<std::string, InitialsRule> categories{
+        {"Russian", Fathers},    {"Chechen", Fathers},      {"Arabic", Fathers},
+        {"Eritrean", Fathers},   {"Icelandic", OwnNames},   {"Hispanic", OwnNames},
+        {"Brazilian", OwnNames}, {"Persian", OwnNames},     {"Vietnamese", MiddleNames},
+        {"Polish", OwnNames},    {"Greenlandish", OwnNames}};
     return categories;
 }
 
-TEST_F(NamingCustoms, TheMiddleInitialIsTheFathersWhereTheCultureSaysSo) {
-    for (const auto& [category, fathers] : FathersInitials()) {
+TEST_F(NamingCustoms, TheMiddleInitialStandsForWhatTheCultureSays) {
+    for (const auto& [category, rule] : InitialsRules()) {
         ASSERT_EQ(sources_.count(category), 1u) << category;
-        EXPECT_EQ(sources_.at(category).fathersInitials, fathers) << category;
+        EXPECT_EQ(sources_.at(category).initials, rule) << category;
+    }
+}
+
+// Most Vietnamese men carry Văn and most women Thị as their middle name; a
+// draw that mixed in given names would bury both.
+TEST_F(NamingCustoms, VietnameseMiddleInitialsFollowTheCommonestMiddleNames) {
+    const struct {
+        std::string gender;
+        std::string initial;
+        double atLeast;
+    } cases[] = {{"male", "V.", 0.20}, {"female", "T.", 0.30}};
+    for (const auto& c : cases) {
+        int rows = 0;
+        int with = 0;
+        for (const auto& row : rows_["Vietnamese"]) {
+            if (row.gender == c.gender) {
+                ++rows;
+                with += row.initial == c.initial ? 1 : 0;
+            }
+        }
+        ASSERT_GT(rows, 0) << c.gender;
+        EXPECT_GE(static_cast<double>(with) / rows, c.atLeast) << c.gender << " " << c.initial;
     }
 }
 
@@ -100,8 +124,8 @@ TEST_F(NamingCustoms, TheMiddleInitialIsTheFathersWhereTheCultureSaysSo) {
 // letters than a men's (Russian A, E, O, T against A, D, S, I, V), which the
 // women's initials showed before they were their fathers'.
 TEST_F(NamingCustoms, AWomansInitialIsThatOfAMansNameOfHerGroup) {
-    for (const auto& [category, fathers] : FathersInitials()) {
-        if (!fathers) {
+    for (const auto& [category, rule] : InitialsRules()) {
+        if (rule != InitialsRule::Fathers) {
             continue;
         }
         const auto& source = sources_.at(category);

@@ -197,10 +197,11 @@ TEST_F(Origins, EveryRowsGivenNameInitialAndSurnameComeFromOneGroup) {
                     surname = surname || (entry.kind == Kind::Surname && fits(row.gender) &&
                                           entry.name == row.surname);
                     // A father's initial is a man's name of the group.
-                    initial = initial ||
-                              (entry.kind != Kind::Surname &&
-                               fits(source.fathersInitials ? "male" : row.gender) &&
-                               entry.name != row.given && InitialOf(entry.name) == row.initial);
+                    initial =
+                        initial ||
+                        (entry.kind != Kind::Surname &&
+                         fits((source.initials == InitialsRule::Fathers) ? "male" : row.gender) &&
+                         entry.name != row.given && InitialOf(entry.name) == row.initial);
                 }
                 fits = fits || (given && surname && initial);
             }
