@@ -4,6 +4,7 @@
 #include "names/ResultSet.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct ShapeCase {
     NameShape shape;
     std::string onPerson;
     std::string onNoRow;
+    // CTest lists a case by its name, not by its bytes.
+    friend void PrintTo(const ShapeCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AssembleNameShapes : public ::testing::TestWithParam<ShapeCase> {};
@@ -64,6 +67,8 @@ struct MissingCase {
     std::vector<Field> columns;
     NameShape shape;
     const char* message;
+    // CTest lists a case by its name, not by its bytes.
+    friend void PrintTo(const MissingCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class AssembleNameMissingColumn : public ::testing::TestWithParam<MissingCase> {};

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ struct CompositionCase {
     GenderChoice gender;
     std::set<std::string> checked;
     std::optional<std::string> statement;
+    // CTest lists a case by its name, not by its bytes.
+    friend void PrintTo(const CompositionCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ComposeQueryTest : public ::testing::TestWithParam<CompositionCase> {};
