@@ -3,6 +3,7 @@
 #   ./dev.sh run    build, then start the program on the shipped names database
 #   ./dev.sh test   build, then run every test (what CI runs), the Windows suite too
 #   ./dev.sh windows  cross-build the Windows core and run its tests under Wine
+#   ./dev.sh bench  build, then run the generation benchmarks in bench/ in full
 # Installs the Debian packages it is missing (through sudo when not root) and
 # does nothing else when they are all there.
 set -euo pipefail
@@ -15,8 +16,9 @@ test_packages=(libgtest-dev xvfb xauth xdotool xclip x11-utils libx11-dev
     desktop-file-utils appstream dpkg-dev file python3 python3-pyatspi at-spi2-core dbus-daemon
     openbox wmctrl lintian)
 windows_packages=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest)
-# The start-up measurement's probe watches the X server through DAMAGE.
-bench_packages=(libxcb-damage0-dev)
+# The start-up measurement's probe watches the X server through DAMAGE; the
+# generation benchmarks use Google Benchmark.
+bench_packages=(libxcb-damage0-dev libbenchmark-dev)
 
 install_missing() {
     local missing=()
@@ -56,6 +58,12 @@ test_windows_core() {
     ctest --test-dir "$windows_build" --output-on-failure --parallel "$(nproc)"
 }
 
+# Each generation benchmark once with little work, one at a time after the
+# tests, so that they keep building and running; the figures mean nothing.
+run_bench_smoke() {
+    QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --label-regex bench
+}
+
 case "${1:-}" in
 run)
     install_missing "${build_packages[@]}"
@@ -67,14 +75,21 @@ run)
 test)
     install_missing "${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}"
     configure_and_build -DBUILD_TESTING=ON -DQUILLBROOK_BENCH=ON
-    QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
+    QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" \
+        --label-exclude bench
+    run_bench_smoke
     test_windows_core
+    ;;
+bench)
+    install_missing "${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}"
+    configure_and_build -DQUILLBROOK_BENCH=ON
+    cmake --build "$build" --target run_benchmarks
     ;;
 windows)
     test_windows_core
     ;;
 *)
-    echo "usage: $0 run|test|windows" >&2
+    echo "usage: $0 run|test|windows|bench" >&2
     exit 2
     ;;
 esac

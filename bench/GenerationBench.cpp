@@ -1,0 +1,379 @@
+// Generation on the names file: the program's whole path (selection, statement,
+// connection, assembled name) against the bare engine running the same
+// statement on the same file; the same statements on grown copies of the file;
+// and resident memory over many generations.
+//
+//   generation_bench [benchmark flags] [--names-file=FILE]
+//                    [--growth=1,4,16] [--generations=1000]
+//
+// Prints Google Benchmark's table, then a table of ratios and one of growth
+// from the median of the repetitions (or the single run without them). Exits
+// with 1 when memory grew by more than its allowance.
+
+#include "Statements.h"
+#include "names/AssembleName.h"
+#include "names/ComposeQuery.h"
+#include "names/SQLConnection.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <sqlite3.h>
+#include <stdexcept>
+#include <stdlib.h>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+using namespace quillbrook;
+using namespace quillbrook::bench;
+
+// Memory may grow by this much from the first generation to the last.
+constexpr long long kMemoryAllowance = 2'000'000;
+
+// The category the grown copies keep at its shipped size, so that its
+// statements show whether they depend on the other categories' rows.
+constexpr std::string_view kUngrownCategory = "Japanese";
+
+struct Options {
+    std::string namesFile = QB_NAMES_DATABASE;
+    std::vector<int> growth{1, 4, 16};
+    int generations = 1000;
+};
+
+bool memoryWithinAllowance = true;
+
+std::string NameOf(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+// The number of rows a statement chooses from.
+long long MatchingRows(BareConnection& db, const std::string& statement) {
+    const std::string select = "SELECT * ";
+    const std::string order = " ORDER BY RANDOM() LIMIT 1";
+    if (statement.rfind(select, 0) != 0 || statement.size() < order.size() ||
+        statement.compare(statement.size() - order.size(), order.size(), order) != 0) {
+        throw std::logic_error("unexpected statement: " + statement);
+    }
+    const std::string count =
+        "SELECT count(*) " +
+        statement.substr(select.size(), statement.size() - select.size() - order.size());
+    return db.Count(count);
+}
+
+// A copy of `source` with the same schema, indexes and page size in which
+// every category but one holds `factor` times its rows: the copies differ
+// from the shipped rows by a suffix to the surname, so no row appears twice.
+void MakeGrownCopy(const std::string& source, const std::string& target, int factor) {
+    {
+        BareConnection from(source);
+        from.Exec("VACUUM INTO " + QuoteLiteral(target));
+    }
+    if (factor == 1) {
+        return;
+    }
+    BareConnection db(target);
+    db.Exec("BEGIN");
+    db.Exec("CREATE TEMP TABLE Shipped AS SELECT NAME_SET, GENDER, GivenName, MiddleInitial, "
+            "Surname FROM RNames WHERE NAME_SET <> " +
+            QuoteLiteral(kUngrownCategory));
+    for (int copy = 2; copy <= factor; ++copy) {
+        db.Exec("INSERT INTO RNames (NAME_SET, GENDER, GivenName, MiddleInitial, Surname) "
+                "SELECT NAME_SET, GENDER, GivenName, MiddleInitial, Surname || ' " +
+                std::to_string(copy) + "' FROM temp.Shipped");
+    }
+    db.Exec("DROP TABLE temp.Shipped");
+    db.Exec("COMMIT");
+    // Statistics as the build would have gathered them for this many rows.
+    if (db.Count("SELECT count(*) FROM sqlite_schema WHERE name = 'sqlite_stat1'") > 0) {
+        db.Exec("ANALYZE");
+    }
+    db.Exec("VACUUM");
+}
+
+std::string GenerateOnce(SQLConnection& connection, const StatementKind& kind) {
+    std::string gender;
+    const std::optional<std::string> statement = ComposeQuery(kind.selection, gender);
+    const ResultSet result = connection.Execute(*statement);
+    if (!result.HasRow()) {
+        throw std::runtime_error("no row for " + kind.what);
+    }
+    return AssembleName(result, kind.selection.nameShape);
+}
+
+void GenerateOurs(benchmark::State& state, const std::string& file, const StatementKind& kind) {
+    try {
+        SQLConnection connection(file);
+        connection.SetConnected(true);
+        GenerateOnce(connection, kind); // the schema is read on the first statement
+        for (auto _ : state) {
+            std::string name = GenerateOnce(connection, kind);
+            benchmark::DoNotOptimize(name);
+        }
+    } catch (const std::exception& failure) {
+        state.SkipWithError(failure.what());
+    }
+}
+
+void GenerateBare(benchmark::State& state, const std::string& file, const StatementKind& kind) {
+    try {
+        BareConnection db(file);
+        db.Run(kind.statement);
+        for (auto _ : state) {
+            if (!db.Run(kind.statement)) {
+                throw std::runtime_error("no row for " + kind.what);
+            }
+        }
+    } catch (const std::exception& failure) {
+        state.SkipWithError(failure.what());
+    }
+}
+
+// As a user would: the window's default selection first, then every kind in
+// turn, on one connection that stays open.
+void GenerateManyTimes(benchmark::State& state, const std::string& file,
+                       const std::vector<StatementKind>& kinds, int generations) {
+    try {
+        for (auto _ : state) {
+            SQLConnection connection(file);
+            connection.SetConnected(true);
+            const long long opened = ResidentBytes();
+            GenerateOnce(connection, kinds.front());
+            const long long first = ResidentBytes();
+            const long long engineFirst = sqlite3_memory_used();
+            for (int i = 1; i < generations; ++i) {
+                std::string name = GenerateOnce(connection, kinds[i % kinds.size()]);
+                benchmark::DoNotOptimize(name);
+            }
+            const long long last = ResidentBytes();
+            const long long engineLast = sqlite3_memory_used();
+            constexpr double MB = 1e6;
+            state.counters["rss_open_MB"] = static_cast<double>(opened) / MB;
+            state.counters["rss_first_MB"] = static_cast<double>(first) / MB;
+            state.counters["rss_last_MB"] = static_cast<double>(last) / MB;
+            state.counters["rss_growth_MB"] = static_cast<double>(last - first) / MB;
+            state.counters["sqlite_first_MB"] = static_cast<double>(engineFirst) / MB;
+            state.counters["sqlite_last_MB"] = static_cast<double>(engineLast) / MB;
+            if (first < 0 || last - first > kMemoryAllowance) {
+                memoryWithinAllowance = false;
+                state.SkipWithError(first < 0 ? "resident memory cannot be read"
+                                              : "resident memory grew by more than 2 MB");
+            }
+        }
+    } catch (const std::exception& failure) {
+        state.SkipWithError(failure.what());
+    }
+}
+
+// Google Benchmark's table, then the ratios and the growth drawn from it.
+class TableReporter : public benchmark::ConsoleReporter {
+public:
+    TableReporter(std::vector<StatementKind> kinds, std::vector<int> growth,
+                  std::map<std::string, long long> rows)
+        : kinds_(std::move(kinds)), growth_(std::move(growth)), rows_(std::move(rows)) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const bool aggregate = run.run_type == Run::RT_Aggregate;
+            if (run.error_occurred || (aggregate && run.aggregate_name != "median") ||
+                (!aggregate && run.repetitions > 1)) {
+                continue;
+            }
+            const double ms =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
+            milliseconds_[run.run_name.function_name] = ms;
+            repetitions_ = std::max<long long>(repetitions_, run.repetitions);
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\nOur path against the bare engine, same statement and file (%s of %lld "
+                    "repetition(s))\n",
+                    repetitions_ > 1 ? "median" : "one run", repetitions_);
+        std::printf("%-28s %10s %10s %7s\n", "statement", "ours ms", "bare ms", "ratio");
+        for (const auto& kind : kinds_) {
+            const double ours = Find("Generation/" + kind.id + "/ours");
+            const double bare = Find("Generation/" + kind.id + "/bare");
+            if (ours > 0 && bare > 0) {
+                std::printf("%-28s %10.3f %10.3f %7.3f\n", kind.what.c_str(), ours, bare,
+                            ours / bare);
+            }
+        }
+        std::printf("\nGrowth, our path (every category but %s copied; rows = rows the "
+                    "statement chooses from)\n%-28s",
+                    std::string(kUngrownCategory).c_str(), "statement");
+        for (int factor : growth_) {
+            std::printf(" %9s %9s %6s", ("rows x" + std::to_string(factor)).c_str(), "ms", "cost");
+        }
+        std::printf("\n");
+        for (const auto& kind : kinds_) {
+            std::printf("%-28s", kind.what.c_str());
+            const double base = Find(GrowthName(kind, growth_.front()));
+            for (int factor : growth_) {
+                const double ms = Find(GrowthName(kind, factor));
+                const auto rows = rows_.find(GrowthName(kind, factor));
+                std::printf(" %9lld %9.3f %5.1fx", rows != rows_.end() ? rows->second : -1LL, ms,
+                            base > 0 ? ms / base : 0.0);
+            }
+            std::printf("\n");
+        }
+        std::fflush(stdout);
+    }
+
+    static std::string GrowthName(const StatementKind& kind, int factor) {
+        return "Growth/" + kind.id + "/x" + std::to_string(factor);
+    }
+
+private:
+    double Find(const std::string& name) const {
+        const auto found = milliseconds_.find(name);
+        return found != milliseconds_.end() ? found->second : -1.0;
+    }
+
+    std::vector<StatementKind> kinds_;
+    std::vector<int> growth_;
+    std::map<std::string, long long> rows_;
+    std::map<std::string, double> milliseconds_;
+    long long repetitions_ = 1;
+};
+
+std::vector<int> ParseFactors(const std::string& text) {
+    std::vector<int> factors;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(',', start), text.size());
+        const int factor = std::atoi(text.substr(start, end - start).c_str());
+        if (factor < 1) {
+            throw std::invalid_argument("--growth takes whole numbers from 1, e.g. 1,4,16");
+        }
+        factors.push_back(factor);
+        start = end + 1;
+    }
+    return factors;
+}
+
+// Takes this program's own options out of argv.
+Options ParseOptions(int& argc, char** argv) {
+    Options options;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        auto value = [&](std::string_view option) -> std::optional<std::string> {
+            if (argument.rfind(option, 0) == 0) {
+                return std::string(argument.substr(option.size()));
+            }
+            return std::nullopt;
+        };
+        if (const auto file = value("--names-file=")) {
+            options.namesFile = *file;
+        } else if (const auto factors = value("--growth=")) {
+            options.growth = ParseFactors(*factors);
+        } else if (const auto count = value("--generations=")) {
+            options.generations = std::max(1, std::atoi(count->c_str()));
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    return options;
+}
+
+// Where the grown copies live while the benchmarks run.
+class ScratchDir {
+public:
+    ScratchDir() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quillbrook-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot create a temporary directory");
+        }
+        path_ = pattern;
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+int Run(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    const Options options = ParseOptions(argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 2;
+    }
+    if (!std::filesystem::exists(options.namesFile)) {
+        std::fprintf(stderr, "%s: no such names file\n", options.namesFile.c_str());
+        return 2;
+    }
+
+    const std::vector<StatementKind> kinds = StatementKinds();
+    ScratchDir scratch;
+    std::map<std::string, std::string> grownFiles;
+    std::map<std::string, long long> rows;
+    for (int factor : options.growth) {
+        const std::string file = scratch.File("x" + std::to_string(factor) + ".sqlite");
+        std::fprintf(stderr, "making %s from %s\n", NameOf(file).c_str(),
+                     NameOf(options.namesFile).c_str());
+        MakeGrownCopy(options.namesFile, file, factor);
+        BareConnection db(file);
+        for (const auto& kind : kinds) {
+            const std::string name = TableReporter::GrowthName(kind, factor);
+            grownFiles[name] = file;
+            rows[name] = MatchingRows(db, kind.statement);
+        }
+    }
+
+    for (const auto& kind : kinds) {
+        benchmark::RegisterBenchmark(("Generation/" + kind.id + "/ours").c_str(), GenerateOurs,
+                                     options.namesFile, kind)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Generation/" + kind.id + "/bare").c_str(), GenerateBare,
+                                     options.namesFile, kind)
+            ->Unit(benchmark::kMillisecond);
+    }
+    for (const auto& kind : kinds) {
+        for (int factor : options.growth) {
+            const std::string name = TableReporter::GrowthName(kind, factor);
+            benchmark::RegisterBenchmark(name.c_str(), GenerateOurs, grownFiles[name], kind)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    benchmark::RegisterBenchmark(
+        ("Memory/" + std::to_string(options.generations) + "_generations").c_str(),
+        GenerateManyTimes, options.namesFile, kinds, options.generations)
+        ->Iterations(1)
+        ->Repetitions(1)
+        ->Unit(benchmark::kMillisecond);
+
+    TableReporter reporter(kinds, options.growth, rows);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return memoryWithinAllowance ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "generation_bench: %s\n", failure.what());
+        return 1;
+    }
+}
