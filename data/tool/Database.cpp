@@ -3,6 +3,7 @@
 #include <map>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <tuple>
 
@@ -11,20 +12,31 @@ namespace quillbrook::names_data {
 namespace {
 
 // Column names and the 'male'/'female' words are what the program's
-// statements compare and read. The index leads with NAME_SET for the category
-// statements (with or without a gender term); the second one serves the
-// gender-only statements of All Categories.
+// statements compare and read.
+//
+// Every statement ends in ORDER BY RANDOM() LIMIT 1, so the engine visits
+// every matching row; what a layout can save is the cost of reaching them.
+// RNames is therefore clustered on the two filtered columns, gender first: a
+// gender, a gender and some categories, or a category under either gender
+// (two ranges, through the statistics that ANALYZE leaves, which make the
+// planner skip over GENDER) is each a contiguous run of the table, with no
+// index to look up and no second copy of the rows. The whole table is the key,
+// which also keeps any row from appearing twice. Large pages and a suggested
+// cache size that holds the whole file keep a full scan (All Categories with
+// either gender, the slowest statement) from reading pages from the file
+// again on every generation. bench/README.md has the figures.
 constexpr const char* kSchema = R"sql(
 PRAGMA journal_mode = DELETE;
-PRAGMA page_size = 4096;
+PRAGMA page_size = 32768;
 PRAGMA user_version = 1;
 CREATE TABLE RNames (
     NAME_SET TEXT NOT NULL,
     GENDER TEXT NOT NULL CHECK (GENDER IN ('male', 'female')),
     GivenName TEXT NOT NULL,
     MiddleInitial TEXT NOT NULL,
-    Surname TEXT NOT NULL
-);
+    Surname TEXT NOT NULL,
+    PRIMARY KEY (GENDER, NAME_SET, GivenName, MiddleInitial, Surname)
+) WITHOUT ROWID;
 CREATE TABLE NameSources (
     NAME_SET TEXT NOT NULL,
     Kind TEXT NOT NULL,
@@ -37,11 +49,6 @@ CREATE TABLE Notices (
     File TEXT PRIMARY KEY,
     Notice TEXT NOT NULL
 );
-)sql";
-
-constexpr const char* kIndexes = R"sql(
-CREATE INDEX RNamesByCategory ON RNames (NAME_SET, GENDER);
-CREATE INDEX RNamesByGender ON RNames (GENDER);
 )sql";
 
 class Db {
@@ -102,6 +109,20 @@ public:
 
     Insert Prepare(const char* sql) { return Insert(db_, sql); }
 
+    sqlite3_int64 Integer(const char* sql) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) {
+            throw std::runtime_error(sqlite3_errmsg(db_));
+        }
+        const bool row = sqlite3_step(statement) == SQLITE_ROW;
+        const sqlite3_int64 value = row ? sqlite3_column_int64(statement, 0) : 0;
+        sqlite3_finalize(statement);
+        if (!row) {
+            throw std::runtime_error(std::string(sql) + ": no value");
+        }
+        return value;
+    }
+
 private:
     sqlite3* db_ = nullptr;
 };
@@ -147,9 +168,17 @@ void Fill(const std::string& path, const std::vector<Person>& people,
             insert.Text(1, notice.file).Text(2, notice.text).Run();
         }
     }
-    db.Exec(kIndexes);
+    // The statistics let the planner reach one category of either gender
+    // through the key (a skip-scan over GENDER) instead of scanning.
+    db.Exec("ANALYZE");
     db.Exec("COMMIT");
     db.Exec("VACUUM");
+    // Stored in the file's header, where every connection takes it as its
+    // cache size: a reader that runs no statement of its own still keeps the
+    // whole file in memory once read, instead of SQLite's default 2,000 KiB,
+    // which is a little less than the table.
+    const std::string cachePages = std::to_string(db.Integer("PRAGMA page_count"));
+    db.Exec(("PRAGMA default_cache_size = " + cachePages).c_str());
 }
 
 void RemoveQuietly(const std::filesystem::path& path) {

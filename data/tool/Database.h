@@ -15,7 +15,7 @@ struct Notice {
     std::string text;
 };
 
-// Writes the names database to `output`: table RNames with its indexes, a
+// Writes the names database to `output`: table RNames and its statistics, a
 // table of where each category's entries came from, and the notices. The file
 // is built under a temporary name beside `output` and renamed into place only
 // when complete, so a failure never leaves a partial database behind (an

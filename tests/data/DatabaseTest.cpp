@@ -425,9 +425,11 @@ TEST_F(NamesDatabase, NoNameTakesMoreThanItsCap) {
               std::to_string(cap));
 }
 
-TEST_F(NamesDatabase, TheProgramsStatementsUseAnIndexWhereTheyFilter) {
+TEST_F(NamesDatabase, TheProgramsStatementsReachOnlyTheRowsTheyFilterFor) {
     using M = CategoryMode;
     using G = GenderChoice;
+    // Every statement with a WHERE: by gender, by gender and categories, and
+    // by categories alone, which needs the statistics to skip over GENDER.
     const std::vector<Selection> selections{
         Choose(M::AllCategories, G::Male, {}),
         Choose(M::AllCategories, G::Female, {}),
@@ -442,10 +444,30 @@ TEST_F(NamesDatabase, TheProgramsStatementsUseAnIndexWhereTheyFilter) {
         for (const auto& row : Query("EXPLAIN QUERY PLAN " + statement)) {
             plan += row.back() + "; ";
         }
-        EXPECT_NE(plan.find("SEARCH RNames USING"), std::string::npos) << statement << "\n" << plan;
-        EXPECT_NE(plan.find("INDEX"), std::string::npos) << statement << "\n" << plan;
+        EXPECT_NE(plan.find("SEARCH RNames USING PRIMARY KEY"), std::string::npos)
+            << statement << "\n"
+            << plan;
         EXPECT_EQ(plan.find("SCAN RNames"), std::string::npos) << statement << "\n" << plan;
+
+        // And the engine agrees when it runs it: no step of a full scan.
+        sqlite3_stmt* prepared = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db_, statement.c_str(), -1, &prepared, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_step(prepared), SQLITE_ROW) << statement;
+        EXPECT_EQ(sqlite3_stmt_status(prepared, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0), 0)
+            << statement;
+        sqlite3_finalize(prepared);
     }
+}
+
+TEST_F(NamesDatabase, TellsEveryConnectionToKeepTheWholeFileInItsCache) {
+    // The program runs no statement of its own, so the size comes from the
+    // file's header; without it a full scan would read the file again on
+    // every generation.
+    const int pages = std::stoi(One("PRAGMA page_count"));
+    EXPECT_GE(std::stoi(One("PRAGMA cache_size")), pages);
+    EXPECT_EQ(One("PRAGMA page_size"), "32768");
+    // A suggestion, not a reservation: a little more than the file itself.
+    EXPECT_LE(std::stoll(One("PRAGMA page_size")) * pages, 4'000'000);
 }
 
 TEST_F(NamesDatabase, TheProgramReadsANameQuicklyWithEachOfItsStatements) {
