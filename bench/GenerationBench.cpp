@@ -7,8 +7,9 @@
 //                    [--growth=1,4,16] [--generations=1000]
 //
 // Prints Google Benchmark's table, then a table of ratios and one of growth
-// from the median of the repetitions (or the single run without them). Exits
-// with 1 when memory grew by more than its allowance.
+// from the median of the repetitions (or the single run without them), then
+// the memory figures, measured first of all in a fresh process. Exits with 1
+// when memory grew by more than its allowance.
 
 #include "Statements.h"
 #include "names/AssembleName.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -47,8 +49,6 @@ struct Options {
     std::vector<int> growth{1, 4, 16};
     int generations = 1000;
 };
-
-bool memoryWithinAllowance = true;
 
 std::string NameOf(const std::string& path) {
     return std::filesystem::path(path).filename().string();
@@ -136,40 +136,78 @@ void GenerateBare(benchmark::State& state, const std::string& file, const Statem
     }
 }
 
-// As a user would: the window's default selection first, then every kind in
-// turn, on one connection that stays open.
-void GenerateManyTimes(benchmark::State& state, const std::string& file,
-                       const std::vector<StatementKind>& kinds, int generations) {
+double Milliseconds(std::chrono::steady_clock::time_point from,
+                    std::chrono::steady_clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+// Ours and the bare engine in turn, each call timed on its own, so that both
+// see the same load on a shared machine; reports the medians and their ratio.
+void GeneratePaired(benchmark::State& state, const std::string& file, const StatementKind& kind) {
+    using Clock = std::chrono::steady_clock;
     try {
+        SQLConnection connection(file);
+        connection.SetConnected(true);
+        BareConnection db(file);
+        GenerateOnce(connection, kind);
+        db.Run(kind.statement);
+        std::vector<double> ours;
+        std::vector<double> bare;
+        bool oursFirst = true;
         for (auto _ : state) {
-            SQLConnection connection(file);
-            connection.SetConnected(true);
-            const long long opened = ResidentBytes();
-            GenerateOnce(connection, kinds.front());
-            const long long first = ResidentBytes();
-            const long long engineFirst = sqlite3_memory_used();
-            for (int i = 1; i < generations; ++i) {
-                std::string name = GenerateOnce(connection, kinds[i % kinds.size()]);
-                benchmark::DoNotOptimize(name);
+            for (int turn = 0; turn < 2; ++turn) {
+                const auto start = Clock::now();
+                if (oursFirst == (turn == 0)) {
+                    std::string name = GenerateOnce(connection, kind);
+                    benchmark::DoNotOptimize(name);
+                    ours.push_back(Milliseconds(start, Clock::now()));
+                } else {
+                    db.Run(kind.statement);
+                    bare.push_back(Milliseconds(start, Clock::now()));
+                }
             }
-            const long long last = ResidentBytes();
-            const long long engineLast = sqlite3_memory_used();
-            constexpr double MB = 1e6;
-            state.counters["rss_open_MB"] = static_cast<double>(opened) / MB;
-            state.counters["rss_first_MB"] = static_cast<double>(first) / MB;
-            state.counters["rss_last_MB"] = static_cast<double>(last) / MB;
-            state.counters["rss_growth_MB"] = static_cast<double>(last - first) / MB;
-            state.counters["sqlite_first_MB"] = static_cast<double>(engineFirst) / MB;
-            state.counters["sqlite_last_MB"] = static_cast<double>(engineLast) / MB;
-            if (first < 0 || last - first > kMemoryAllowance) {
-                memoryWithinAllowance = false;
-                state.SkipWithError(first < 0 ? "resident memory cannot be read"
-                                              : "resident memory grew by more than 2 MB");
-            }
+            oursFirst = !oursFirst;
         }
+        state.counters["ours_ms"] = Median(ours);
+        state.counters["bare_ms"] = Median(bare);
+        state.counters["ratio"] = Median(ours) / Median(bare);
     } catch (const std::exception& failure) {
         state.SkipWithError(failure.what());
     }
+}
+
+struct MemoryFigures {
+    long long opened = -1; // resident bytes with the connection open
+    long long first = -1;  // after the first generation
+    long long last = -1;   // after the last
+    long long engineFirst = 0;
+    long long engineLast = 0;
+};
+
+// As a user would: the window's default selection first, then every kind in
+// turn, on one connection that stays open. Run before anything else, while
+// the heap holds nothing from other benchmarks.
+MemoryFigures GenerateManyTimes(const std::string& file, const std::vector<StatementKind>& kinds,
+                                int generations) {
+    MemoryFigures figures;
+    SQLConnection connection(file);
+    connection.SetConnected(true);
+    figures.opened = ResidentBytes();
+    GenerateOnce(connection, kinds.front());
+    figures.first = ResidentBytes();
+    figures.engineFirst = sqlite3_memory_used();
+    for (int i = 1; i < generations; ++i) {
+        std::string name = GenerateOnce(connection, kinds[i % kinds.size()]);
+        benchmark::DoNotOptimize(name);
+    }
+    figures.last = ResidentBytes();
+    figures.engineLast = sqlite3_memory_used();
+    return figures;
 }
 
 // Google Benchmark's table, then the ratios and the growth drawn from it.
@@ -190,22 +228,25 @@ public:
             const double ms =
                 run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
             milliseconds_[run.run_name.function_name] = ms;
+            for (const auto& [counter, value] : run.counters) {
+                milliseconds_[run.run_name.function_name + ":" + counter] = value.value;
+            }
             repetitions_ = std::max<long long>(repetitions_, run.repetitions);
         }
     }
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nOur path against the bare engine, same statement and file (%s of %lld "
-                    "repetition(s))\n",
+        std::printf("\nOur path against the bare engine, same statement and file, calls "
+                    "alternating (%s of %lld repetition(s) of per-call medians)\n",
                     repetitions_ > 1 ? "median" : "one run", repetitions_);
         std::printf("%-28s %10s %10s %7s\n", "statement", "ours ms", "bare ms", "ratio");
         for (const auto& kind : kinds_) {
-            const double ours = Find("Generation/" + kind.id + "/ours");
-            const double bare = Find("Generation/" + kind.id + "/bare");
-            if (ours > 0 && bare > 0) {
-                std::printf("%-28s %10.3f %10.3f %7.3f\n", kind.what.c_str(), ours, bare,
-                            ours / bare);
+            const std::string paired = "Paired/" + kind.id;
+            if (Find(paired + ":ratio") > 0) {
+                std::printf("%-28s %10.3f %10.3f %7.3f\n", kind.what.c_str(),
+                            Find(paired + ":ours_ms"), Find(paired + ":bare_ms"),
+                            Find(paired + ":ratio"));
             }
         }
         std::printf("\nGrowth, our path (every category but %s copied; rows = rows the "
@@ -323,6 +364,10 @@ int Run(int argc, char** argv) {
     }
 
     const std::vector<StatementKind> kinds = StatementKinds();
+    const MemoryFigures memory = GenerateManyTimes(options.namesFile, kinds, options.generations);
+    const bool memoryWithinAllowance =
+        memory.first >= 0 && memory.last - memory.first <= kMemoryAllowance;
+
     ScratchDir scratch;
     std::map<std::string, std::string> grownFiles;
     std::map<std::string, long long> rows;
@@ -354,16 +399,27 @@ int Run(int argc, char** argv) {
                 ->Unit(benchmark::kMillisecond);
         }
     }
-    benchmark::RegisterBenchmark(
-        ("Memory/" + std::to_string(options.generations) + "_generations").c_str(),
-        GenerateManyTimes, options.namesFile, kinds, options.generations)
-        ->Iterations(1)
-        ->Repetitions(1)
-        ->Unit(benchmark::kMillisecond);
+    for (const auto& kind : kinds) {
+        benchmark::RegisterBenchmark(("Paired/" + kind.id).c_str(), GeneratePaired,
+                                     options.namesFile, kind)
+            ->Unit(benchmark::kMillisecond);
+    }
 
     TableReporter reporter(kinds, options.growth, rows);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+
+    constexpr double MB = 1e6;
+    std::printf(
+        "\nResident memory over %d generations (the window's default selection, then "
+        "every kind in turn), SQLite's own heap in brackets:\n"
+        "  connection open %.2f MB; after the first %.2f MB (%.2f); after the last "
+        "%.2f MB (%.2f); growth %.2f MB, allowed %.2f MB: %s\n",
+        options.generations, static_cast<double>(memory.opened) / MB,
+        static_cast<double>(memory.first) / MB, static_cast<double>(memory.engineFirst) / MB,
+        static_cast<double>(memory.last) / MB, static_cast<double>(memory.engineLast) / MB,
+        static_cast<double>(memory.last - memory.first) / MB,
+        static_cast<double>(kMemoryAllowance) / MB, memoryWithinAllowance ? "within" : "EXCEEDED");
     return memoryWithinAllowance ? 0 : 1;
 }
 
