@@ -4,9 +4,12 @@
 // same file between the clicks.
 //
 //   click_to_name_bench [benchmark flags] [--names-file=FILE] [--clicks=1000]
+//                       [--unstyled]
 //
 // Reports per kind of selection the median (p50) and 99th percentile (p99) of
-// the clicks, the bare statement's median, and the excess of both over it.
+// the clicks, the bare statement's median, and the excess of both over it,
+// and where a click's time goes. --unstyled leaves the application's style
+// sheet out, to see what it costs; the window is then not in its final look.
 
 #include "Statements.h"
 #include "app/Main.h"
@@ -27,6 +30,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -37,6 +41,7 @@ using Clock = std::chrono::steady_clock;
 
 std::string namesFile = QB_NAMES_DATABASE;
 int clickCount = 1000;
+bool styled = true;
 
 // Counts the paints of the name box that show a name.
 class NamePaints : public QObject {
@@ -145,6 +150,7 @@ void ClickToName(benchmark::State& state, const StatementKind& kind) {
 
         std::vector<double> clicks;
         std::vector<double> bares;
+        std::vector<double> baresAfterSleep;
         // Where a click's time goes: the click itself (until the timer is
         // armed), the wait for the tick, the tick, the paint after it.
         std::vector<double> arms;
@@ -178,6 +184,12 @@ void ClickToName(benchmark::State& state, const StatementKind& kind) {
             const auto bareStart = Clock::now();
             bare.Run(kind.statement);
             bares.push_back(MillisecondsSince(bareStart));
+            // The tick runs after the thread has slept for the timer; the same
+            // statement after the same sleep shows what that alone costs.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const auto sleptStart = Clock::now();
+            bare.Run(kind.statement);
+            baresAfterSleep.push_back(MillisecondsSince(sleptStart));
             if (residentFirst < 0) {
                 residentFirst = ResidentBytes();
             }
@@ -186,6 +198,7 @@ void ClickToName(benchmark::State& state, const StatementKind& kind) {
         state.counters["p50_ms"] = Percentile(clicks, 0.5);
         state.counters["p99_ms"] = Percentile(clicks, 0.99);
         state.counters["bare_p50_ms"] = bareP50;
+        state.counters["bare_slept_p50_ms"] = Percentile(baresAfterSleep, 0.5);
         state.counters["excess_p50_ms"] = Percentile(clicks, 0.5) - bareP50;
         state.counters["excess_p99_ms"] = Percentile(clicks, 0.99) - bareP50;
         state.counters["click_p50_ms"] = Percentile(arms, 0.5);
@@ -207,6 +220,8 @@ void ParseOptions(int& argc, char** argv) {
         const std::string_view argument = argv[i];
         if (argument.rfind("--names-file=", 0) == 0) {
             namesFile = std::string(argument.substr(13));
+        } else if (argument == "--unstyled") {
+            styled = false;
         } else if (argument.rfind("--clicks=", 0) == 0) {
             clickCount = std::max(1, std::atoi(argv[i] + 9));
         } else {
@@ -232,7 +247,9 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setWindowIcon(ApplicationIcon());
     RegisterTahoma();
-    ApplyStyle(kStyleName, StyleResource(kStyleName));
+    if (styled) {
+        ApplyStyle(kStyleName, StyleResource(kStyleName));
+    }
 
     for (const StatementKind& kind : StatementKinds()) {
         if (kind.id != "AllMale" && kind.id != "OneMale") {

@@ -30,6 +30,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -215,7 +216,9 @@ class TableReporter : public benchmark::ConsoleReporter {
 public:
     TableReporter(std::vector<StatementKind> kinds, std::vector<int> growth,
                   std::map<std::string, long long> rows)
-        : kinds_(std::move(kinds)), growth_(std::move(growth)), rows_(std::move(rows)) {}
+        // In colour only on a terminal, as Google Benchmark's own reporter.
+        : ConsoleReporter(isatty(fileno(stdout)) != 0 ? OO_ColorTabular : OO_Tabular),
+          kinds_(std::move(kinds)), growth_(std::move(growth)), rows_(std::move(rows)) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
