@@ -5,6 +5,11 @@
 //
 //   generation_bench [benchmark flags] [--names-file=FILE]
 //                    [--growth=1,4,16] [--generations=1000]
+//                    [--layouts=FILE,FILE...]
+//
+// --layouts adds the statements on the bare engine on each of those files
+// (bench/make_layouts.py writes the layouts that were compared), interleaved
+// with everything else, and a table of them.
 //
 // Prints Google Benchmark's table, then a table of ratios and one of growth
 // from the median of the repetitions (or the single run without them), then
@@ -49,6 +54,7 @@ struct Options {
     std::string namesFile = QB_NAMES_DATABASE;
     std::vector<int> growth{1, 4, 16};
     int generations = 1000;
+    std::vector<std::string> layouts; // other names files to compare on the bare engine
 };
 
 std::string NameOf(const std::string& path) {
@@ -215,10 +221,11 @@ MemoryFigures GenerateManyTimes(const std::string& file, const std::vector<State
 class TableReporter : public benchmark::ConsoleReporter {
 public:
     TableReporter(std::vector<StatementKind> kinds, std::vector<int> growth,
-                  std::map<std::string, long long> rows)
+                  std::map<std::string, long long> rows, std::vector<std::string> layouts)
         // In colour only on a terminal, as Google Benchmark's own reporter.
         : ConsoleReporter(isatty(fileno(stdout)) != 0 ? OO_ColorTabular : OO_Tabular),
-          kinds_(std::move(kinds)), growth_(std::move(growth)), rows_(std::move(rows)) {}
+          kinds_(std::move(kinds)), growth_(std::move(growth)), rows_(std::move(rows)),
+          layouts_(std::move(layouts)) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
@@ -270,7 +277,31 @@ public:
             }
             std::printf("\n");
         }
+        if (!layouts_.empty()) {
+            std::printf("\nLayouts, bare engine, ms\n%-36s %9s", "file", "bytes");
+            for (const auto& kind : kinds_) {
+                std::printf(" %10s", kind.id.c_str());
+            }
+            std::printf("\n");
+            for (const auto& file : layouts_) {
+                std::error_code unknown;
+                const auto bytes = std::filesystem::file_size(file, unknown);
+                std::printf("%-36s %9lld", LayoutStem(file).c_str(),
+                            unknown ? -1LL : static_cast<long long>(bytes));
+                for (const auto& kind : kinds_) {
+                    std::printf(" %10.3f", Find(LayoutName(file, kind)));
+                }
+                std::printf("\n");
+            }
+        }
         std::fflush(stdout);
+    }
+
+    static std::string LayoutStem(const std::string& file) {
+        return std::filesystem::path(file).stem().string();
+    }
+    static std::string LayoutName(const std::string& file, const StatementKind& kind) {
+        return "Layout/" + LayoutStem(file) + "/" + kind.id;
     }
 
     static std::string GrowthName(const StatementKind& kind, int factor) {
@@ -286,6 +317,7 @@ private:
     std::vector<StatementKind> kinds_;
     std::vector<int> growth_;
     std::map<std::string, long long> rows_;
+    std::vector<std::string> layouts_;
     std::map<std::string, double> milliseconds_;
     long long repetitions_ = 1;
 };
@@ -321,6 +353,14 @@ Options ParseOptions(int& argc, char** argv) {
             options.namesFile = *file;
         } else if (const auto factors = value("--growth=")) {
             options.growth = ParseFactors(*factors);
+        } else if (const auto files = value("--layouts=")) {
+            for (std::size_t start = 0; start <= files->size();) {
+                const std::size_t end = std::min(files->find(',', start), files->size());
+                if (end > start) {
+                    options.layouts.push_back(files->substr(start, end - start));
+                }
+                start = end + 1;
+            }
         } else if (const auto count = value("--generations=")) {
             options.generations = std::max(1, std::atoi(count->c_str()));
         } else {
@@ -408,7 +448,15 @@ int Run(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
     }
 
-    TableReporter reporter(kinds, options.growth, rows);
+    for (const auto& file : options.layouts) {
+        for (const auto& kind : kinds) {
+            benchmark::RegisterBenchmark(TableReporter::LayoutName(file, kind).c_str(),
+                                         GenerateBare, file, kind)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+
+    TableReporter reporter(kinds, options.growth, rows, options.layouts);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
