@@ -8,8 +8,8 @@
 //
 // Reports per kind of selection the median (p50) and 99th percentile (p99) of
 // the clicks, the bare statement's median, and the excess of both over it,
-// and where a click's time goes. --unstyled leaves the application's style
-// sheet out, to see what it costs; the window is then not in its final look.
+// and where a click's time goes. Exits with 1 when a benchmark failed. --unstyled leaves the
+// application's style sheet out, to see what it costs; the window is then not in its final look.
 
 #include "Statements.h"
 #include "app/Main.h"
@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -42,6 +43,7 @@ using Clock = std::chrono::steady_clock;
 std::string namesFile = QB_NAMES_DATABASE;
 int clickCount = 1000;
 bool styled = true;
+bool anyFailed = false;
 
 // Counts the paints of the name box that show a name.
 class NamePaints : public QObject {
@@ -132,15 +134,35 @@ double MillisecondsSince(Clock::time_point start) {
 
 void ClickToName(benchmark::State& state, const StatementKind& kind) {
     try {
+        // A click (or the opening) that shows no name, an error box say, which
+        // would wait for a user, ends the benchmark instead of hanging it. Armed per click,
+        // it never fires while all is well, so it adds no wake-up.
+        std::string stuck;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        watchdog.setInterval(5000);
+        QObject::connect(&watchdog, &QTimer::timeout, [&stuck] {
+            stuck = "no name within 5 s";
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                const auto* message = qobject_cast<QMessageBox*>(box);
+                stuck = "a box instead of a name: " +
+                        (message != nullptr ? message->text().toStdString() : std::string());
+                box->close();
+            }
+        });
         TForm1 form(nullptr, namesFile);
+        watchdog.start();
         form.show();
         if (!QTest::qWaitForWindowExposed(&form)) {
             throw std::runtime_error("the window was not shown");
         }
         // The first tick after showing opens the names file.
-        if (!QTest::qWaitFor([&] { return form.SQLConnection.Connected(); }, 5000)) {
-            throw std::runtime_error("the names file was not opened");
+        if (!QTest::qWaitFor([&] { return form.SQLConnection.Connected() || !stuck.empty(); },
+                             5000) ||
+            !stuck.empty()) {
+            throw std::runtime_error("the names file was not opened. " + stuck);
         }
+        watchdog.stop();
         SetControls(form, kind.selection);
         QPushButton* button = Control<QPushButton>(form, "BGenerate");
         QLineEdit* nameBox = Control<QLineEdit>(form, "TName");
@@ -166,13 +188,18 @@ void ClickToName(benchmark::State& state, const StatementKind& kind) {
                 QCoreApplication::processEvents();
             }
             const int paintsBefore = paints.count();
+            watchdog.start();
             const auto start = Clock::now();
             QTest::mouseClick(button, Qt::LeftButton);
             const auto armed = Clock::now();
-            while (paints.count() == paintsBefore || form.Timer->isActive()) {
+            while ((paints.count() == paintsBefore || form.Timer->isActive()) && stuck.empty()) {
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             }
             const auto painted = Clock::now();
+            watchdog.stop();
+            if (!stuck.empty()) {
+                throw std::runtime_error(stuck);
+            }
             const double clickMs = Milliseconds(start, painted);
             state.SetIterationTime(clickMs / 1e3);
             clicks.push_back(clickMs);
@@ -209,6 +236,7 @@ void ClickToName(benchmark::State& state, const StatementKind& kind) {
             static_cast<double>(ResidentBytes() - residentFirst) / 1e6;
         state.SetLabel(kind.what);
     } catch (const std::exception& failure) {
+        anyFailed = true;
         state.SkipWithError(failure.what());
     }
 }
@@ -262,5 +290,5 @@ int main(int argc, char** argv) {
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return anyFailed ? 1 : 0;
 }

@@ -14,7 +14,7 @@
 // Prints Google Benchmark's table, then a table of ratios and one of growth
 // from the median of the repetitions (or the single run without them), then
 // the memory figures, measured first of all in a fresh process. Exits with 1
-// when memory grew by more than its allowance.
+// when a benchmark failed or memory grew by more than its allowance.
 
 #include "Statements.h"
 #include "names/AssembleName.h"
@@ -230,6 +230,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            failed_ = failed_ || run.error_occurred;
             const bool aggregate = run.run_type == Run::RT_Aggregate;
             if (run.error_occurred || (aggregate && run.aggregate_name != "median") ||
                 (!aggregate && run.repetitions > 1)) {
@@ -297,6 +298,9 @@ public:
         std::fflush(stdout);
     }
 
+    // Whether any benchmark reported an error.
+    bool Failed() const { return failed_; }
+
     static std::string LayoutStem(const std::string& file) {
         return std::filesystem::path(file).stem().string();
     }
@@ -320,6 +324,7 @@ private:
     std::vector<std::string> layouts_;
     std::map<std::string, double> milliseconds_;
     long long repetitions_ = 1;
+    bool failed_ = false;
 };
 
 std::vector<int> ParseFactors(const std::string& text) {
@@ -471,7 +476,7 @@ int Run(int argc, char** argv) {
         static_cast<double>(memory.last) / MB, static_cast<double>(memory.engineLast) / MB,
         static_cast<double>(memory.last - memory.first) / MB,
         static_cast<double>(kMemoryAllowance) / MB, memoryWithinAllowance ? "within" : "EXCEEDED");
-    return memoryWithinAllowance ? 0 : 1;
+    return memoryWithinAllowance && !reporter.Failed() ? 0 : 1;
 }
 
 } // namespace
