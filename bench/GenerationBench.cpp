@@ -133,11 +133,16 @@ void GenerateBare(benchmark::State& state, const std::string& file, const Statem
     try {
         BareConnection db(file);
         db.Run(kind.statement);
+        db.TakeCacheMisses();
         for (auto _ : state) {
             if (!db.Run(kind.statement)) {
                 throw std::runtime_error("no row for " + kind.what);
             }
         }
+        // Pages the statement reads from the file again each time: the page
+        // cache does not hold everything it visits.
+        state.counters["pages_read"] = benchmark::Counter(static_cast<double>(db.TakeCacheMisses()),
+                                                          benchmark::Counter::kAvgIterations);
     } catch (const std::exception& failure) {
         state.SkipWithError(failure.what());
     }
@@ -279,18 +284,21 @@ public:
             std::printf("\n");
         }
         if (!layouts_.empty()) {
-            std::printf("\nLayouts, bare engine, ms\n%-36s %9s", "file", "bytes");
+            std::printf("\nLayouts, bare engine: ms (pages read from the file again per "
+                        "statement)\n%-32s %8s",
+                        "file", "bytes");
             for (const auto& kind : kinds_) {
-                std::printf(" %10s", kind.id.c_str());
+                std::printf(" %15s", kind.id.c_str());
             }
             std::printf("\n");
             for (const auto& file : layouts_) {
                 std::error_code unknown;
                 const auto bytes = std::filesystem::file_size(file, unknown);
-                std::printf("%-36s %9lld", LayoutStem(file).c_str(),
+                std::printf("%-32s %8lld", LayoutStem(file).c_str(),
                             unknown ? -1LL : static_cast<long long>(bytes));
                 for (const auto& kind : kinds_) {
-                    std::printf(" %10.3f", Find(LayoutName(file, kind)));
+                    std::printf(" %7.3f (%5.0f)", Find(LayoutName(file, kind)),
+                                Find(LayoutName(file, kind) + ":pages_read"));
                 }
                 std::printf("\n");
             }

@@ -94,6 +94,13 @@ long long BareConnection::Count(const std::string& sql) {
     return value;
 }
 
+long long BareConnection::TakeCacheMisses() {
+    int current = 0;
+    int highest = 0;
+    sqlite3_db_status(db_, SQLITE_DBSTATUS_CACHE_MISS, &current, &highest, 1);
+    return current;
+}
+
 long long ResidentBytes() {
     // statm: total program size, then resident pages.
     std::ifstream statm("/proc/self/statm");

@@ -44,6 +44,9 @@ public:
     void Exec(const std::string& sql);
     // The first column of the first row as a number, such as a count.
     long long Count(const std::string& sql);
+    // Pages read from the file because the page cache did not hold them,
+    // since the last call.
+    long long TakeCacheMisses();
 
 private:
     sqlite3* db_ = nullptr;
