@@ -34,6 +34,7 @@
 #include <stdlib.h>
 #include <string>
 #include <string_view>
+#include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -201,16 +202,15 @@ struct MemoryFigures {
     long long engineLast = 0;
 };
 
-// As a user would: the window's default selection first, then every kind in
-// turn, on one connection that stays open. Run before anything else, while
-// the heap holds nothing from other benchmarks.
+// As a user would: the kind `first` first, then every kind in turn, on one
+// connection that stays open.
 MemoryFigures GenerateManyTimes(const std::string& file, const std::vector<StatementKind>& kinds,
-                                int generations) {
+                                int generations, std::size_t first) {
     MemoryFigures figures;
     SQLConnection connection(file);
     connection.SetConnected(true);
     figures.opened = ResidentBytes();
-    GenerateOnce(connection, kinds.front());
+    GenerateOnce(connection, kinds[first]);
     figures.first = ResidentBytes();
     figures.engineFirst = sqlite3_memory_used();
     for (int i = 1; i < generations; ++i) {
@@ -220,6 +220,59 @@ MemoryFigures GenerateManyTimes(const std::string& file, const std::vector<State
     figures.last = ResidentBytes();
     figures.engineLast = sqlite3_memory_used();
     return figures;
+}
+
+// The same in a child process of its own, so that the heap holds nothing from
+// another measurement; the figures come back through a pipe.
+MemoryFigures GenerateManyTimesAfresh(const std::string& file,
+                                      const std::vector<StatementKind>& kinds, int generations,
+                                      std::size_t first) {
+    int ends[2];
+    if (pipe(ends) != 0) {
+        throw std::runtime_error("no pipe for the memory measurement");
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+        close(ends[0]);
+        close(ends[1]);
+        throw std::runtime_error("no process for the memory measurement");
+    }
+    if (child == 0) {
+        close(ends[0]);
+        int status = 0;
+        try {
+            const MemoryFigures figures = GenerateManyTimes(file, kinds, generations, first);
+            status = write(ends[1], &figures, sizeof figures) == sizeof figures ? 0 : 1;
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "generation_bench: %s\n", failure.what());
+            status = 1;
+        }
+        _exit(status);
+    }
+    close(ends[1]);
+    MemoryFigures figures;
+    const bool complete = read(ends[0], &figures, sizeof figures) == sizeof figures;
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!complete || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error("the memory measurement failed");
+    }
+    return figures;
+}
+
+void PrintMemory(const std::string& what, const MemoryFigures& memory) {
+    constexpr double MB = 1e6;
+    const long long growth = memory.last - memory.first;
+    const char* verdict =
+        growth <= kMemoryAllowance ? ", within the allowance" : ", MORE THAN ALLOWED";
+    std::printf("  %s: connection open %.2f MB; after the first %.2f MB (%.2f); after the last "
+                "%.2f MB (%.2f); growth %.2f MB%s\n",
+                what.c_str(), static_cast<double>(memory.opened) / MB,
+                static_cast<double>(memory.first) / MB,
+                static_cast<double>(memory.engineFirst) / MB, static_cast<double>(memory.last) / MB,
+                static_cast<double>(memory.engineLast) / MB, static_cast<double>(growth) / MB,
+                verdict);
 }
 
 // Google Benchmark's table, then the ratios and the growth drawn from it.
@@ -420,9 +473,16 @@ int Run(int argc, char** argv) {
     }
 
     const std::vector<StatementKind> kinds = StatementKinds();
-    const MemoryFigures memory = GenerateManyTimes(options.namesFile, kinds, options.generations);
-    const bool memoryWithinAllowance =
-        memory.first >= 0 && memory.last - memory.first <= kMemoryAllowance;
+    // The window's default selection first, as every session starts; and the
+    // smallest statement first, which leaves the most for the others to add.
+    const MemoryFigures memory =
+        GenerateManyTimesAfresh(options.namesFile, kinds, options.generations, 0);
+    const MemoryFigures memorySmallFirst =
+        GenerateManyTimesAfresh(options.namesFile, kinds, options.generations, kinds.size() - 1);
+    auto within = [](const MemoryFigures& figures) {
+        return figures.first >= 0 && figures.last - figures.first <= kMemoryAllowance;
+    };
+    const bool memoryWithinAllowance = within(memory) && within(memorySmallFirst);
 
     ScratchDir scratch;
     std::map<std::string, std::string> grownFiles;
@@ -473,17 +533,11 @@ int Run(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    constexpr double MB = 1e6;
-    std::printf(
-        "\nResident memory over %d generations (the window's default selection, then "
-        "every kind in turn), SQLite's own heap in brackets:\n"
-        "  connection open %.2f MB; after the first %.2f MB (%.2f); after the last "
-        "%.2f MB (%.2f); growth %.2f MB, allowed %.2f MB: %s\n",
-        options.generations, static_cast<double>(memory.opened) / MB,
-        static_cast<double>(memory.first) / MB, static_cast<double>(memory.engineFirst) / MB,
-        static_cast<double>(memory.last) / MB, static_cast<double>(memory.engineLast) / MB,
-        static_cast<double>(memory.last - memory.first) / MB,
-        static_cast<double>(kMemoryAllowance) / MB, memoryWithinAllowance ? "within" : "EXCEEDED");
+    std::printf("\nResident memory over %d generations, every kind in turn, each run in a "
+                "process of its own; SQLite's own heap in brackets; allowed growth %.2f MB:\n",
+                options.generations, static_cast<double>(kMemoryAllowance) / 1e6);
+    PrintMemory("default selection first", memory);
+    PrintMemory("first " + kinds.back().what, memorySmallFirst);
     return memoryWithinAllowance && !reporter.Failed() ? 0 : 1;
 }
 

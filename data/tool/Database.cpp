@@ -21,10 +21,12 @@ namespace {
 // (two ranges, through the statistics that ANALYZE leaves, which make the
 // planner skip over GENDER) is each a contiguous run of the table, with no
 // index to look up and no second copy of the rows. The whole table is the key,
-// which also keeps any row from appearing twice. Large pages and a suggested
-// cache size that holds the whole file keep a full scan (All Categories with
-// either gender, the slowest statement) from reading pages from the file
-// again on every generation. bench/README.md has the figures.
+// which also keeps any row from appearing twice. Large pages make a full scan
+// (All Categories with either gender, the slowest statement) cheaper: the
+// table is a little larger than SQLite's default page cache, so the scan
+// reads it from the file again each time, and it does so in few large reads.
+// The cache is left at its default, which bounds the memory a reader's page
+// cache takes. bench/README.md has the figures.
 constexpr const char* kSchema = R"sql(
 PRAGMA journal_mode = DELETE;
 PRAGMA page_size = 32768;
@@ -109,20 +111,6 @@ public:
 
     Insert Prepare(const char* sql) { return Insert(db_, sql); }
 
-    sqlite3_int64 Integer(const char* sql) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) {
-            throw std::runtime_error(sqlite3_errmsg(db_));
-        }
-        const bool row = sqlite3_step(statement) == SQLITE_ROW;
-        const sqlite3_int64 value = row ? sqlite3_column_int64(statement, 0) : 0;
-        sqlite3_finalize(statement);
-        if (!row) {
-            throw std::runtime_error(std::string(sql) + ": no value");
-        }
-        return value;
-    }
-
 private:
     sqlite3* db_ = nullptr;
 };
@@ -173,12 +161,6 @@ void Fill(const std::string& path, const std::vector<Person>& people,
     db.Exec("ANALYZE");
     db.Exec("COMMIT");
     db.Exec("VACUUM");
-    // Stored in the file's header, where every connection takes it as its
-    // cache size: a reader that runs no statement of its own still keeps the
-    // whole file in memory once read, instead of SQLite's default 2,000 KiB,
-    // which is a little less than the table.
-    const std::string cachePages = std::to_string(db.Integer("PRAGMA page_count"));
-    db.Exec(("PRAGMA default_cache_size = " + cachePages).c_str());
 }
 
 void RemoveQuietly(const std::filesystem::path& path) {

@@ -459,15 +459,20 @@ TEST_F(NamesDatabase, TheProgramsStatementsReachOnlyTheRowsTheyFilterFor) {
     }
 }
 
-TEST_F(NamesDatabase, TellsEveryConnectionToKeepTheWholeFileInItsCache) {
-    // The program runs no statement of its own, so the size comes from the
-    // file's header; without it a full scan would read the file again on
-    // every generation.
-    const int pages = std::stoi(One("PRAGMA page_count"));
-    EXPECT_GE(std::stoi(One("PRAGMA cache_size")), pages);
-    EXPECT_EQ(One("PRAGMA page_size"), "32768");
-    // A suggestion, not a reservation: a little more than the file itself.
-    EXPECT_LE(std::stoll(One("PRAGMA page_size")) * pages, 4'000'000);
+TEST_F(NamesDatabase, ReadsInLargePagesWithTheEnginesOwnCacheSize) {
+    // Large pages: a full scan reads the table in few reads. No cache size of
+    // its own in the header, so the engine's default bounds the memory that a
+    // reader's page cache takes.
+    EXPECT_GE(std::stoi(One("PRAGMA page_size")), 32768);
+    sqlite3* fresh = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &fresh), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(fresh, "PRAGMA cache_size", -1, &statement, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    const std::string engineDefault = std::to_string(sqlite3_column_int(statement, 0));
+    sqlite3_finalize(statement);
+    sqlite3_close(fresh);
+    EXPECT_EQ(One("PRAGMA cache_size"), engineDefault);
 }
 
 TEST_F(NamesDatabase, TheProgramReadsANameQuicklyWithEachOfItsStatements) {
