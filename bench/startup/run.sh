@@ -51,8 +51,12 @@ import sqlite3, sys
 db = sqlite3.connect(sys.argv[1])
 db.execute("PRAGMA journal_mode = OFF")
 db.execute("PRAGMA synchronous = OFF")
-for _ in range(4):
-    db.execute("INSERT INTO RNames SELECT * FROM RNames")
+# Every row appears once (the table's key is the whole row), so each copy
+# gets a suffix of its own to the surname.
+for copy in range(1, 5):
+    db.execute("INSERT INTO RNames (NAME_SET, GENDER, GivenName, MiddleInitial, Surname) "
+               "SELECT NAME_SET, GENDER, GivenName, MiddleInitial, Surname || ' ' || ? "
+               "FROM RNames", (copy,))
 db.commit()
 db.close()
 EOF
