@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the built program on its own X server, in a working directory that
-# holds a small names file, presses "Generate Name" with the mouse and copies
-# the shown name out of the name box as a user would.
+# holds a small names file, presses "Generate Name" with the mouse, copies the
+# shown name out of the name box as a user would, then closes the window and
+# expects the program to end cleanly.
 #   end_to_end.sh PROGRAM MAKE_NAMES_FILE
 set -euo pipefail
 
@@ -60,10 +61,16 @@ fi
 shown=$(x_session_generate_and_copy "$window")
 
 kill -0 "$program_pid" 2>/dev/null || fail "the program ended: $(cat "$work/program.log")"
+known=
 for name in "${names[@]}"; do
-    if [ "$shown" = "$name" ]; then
-        echo "shown and copied: $shown"
-        exit 0
-    fi
+    [ "$shown" = "$name" ] && known=yes
 done
-fail "copied '$shown', which is none of the fixture's names"
+[ -n "$known" ] || fail "copied '$shown', which is none of the fixture's names"
+echo "shown and copied: $shown"
+
+# Closing the window ends the program normally; a sanitized build checks for
+# leaks on the way out and turns any into a failing exit status.
+status=0
+x_session_close_and_wait "$window" "$program_pid" || status=$?
+[ "$status" -eq 0 ] || fail "closing the window ended the program with status $status: $(cat "$work/program.log")"
+echo "closed the window; the program ended with status 0"

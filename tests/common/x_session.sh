@@ -99,3 +99,18 @@ x_session_generate_and_copy() {
     done
     printf '%s\n' "$shown"
 }
+
+# Closes the window as a window manager's close button would and waits up to
+# 30 s for the program to end by itself; prints nothing and returns the
+# program's exit status. A sanitized build checks for leaks at that exit.
+x_session_close_and_wait() {
+    local window=$1 pid=$2 here
+    here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+    python3 "$here/close_window.py" "$window" || return 125
+    for _ in $(seq 300); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && return 124
+    wait "$pid"
+}

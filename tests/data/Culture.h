@@ -135,9 +135,10 @@ inline std::set<std::string> IcelandicGenitives(const std::string& father) {
         for (const std::string o : {"ö", "Ö"}) {
             const auto at = stem.rfind(o);
             if (at != std::string::npos) {
-                std::string shifted = stem;
-                shifted.replace(at, o.size(), o == "ö" ? "a" : "A");
-                forms.insert(shifted + "ar");
+                // Built by concatenation: an in-place replace() that shortens the
+                // string draws a false -Wrestrict from GCC 12 at -O3.
+                forms.insert(stem.substr(0, at) + (o == "ö" ? "a" : "A") +
+                             stem.substr(at + o.size()) + "ar");
             }
         }
     }

@@ -1,0 +1,162 @@
+// libFuzzer target: one input is the whole content of a names file. It is
+// written to DurizeDodur.sqlite in a private temporary folder, and the names
+// code does with it what the window does: open it, run every kind of
+// statement the window composes, and assemble the row in every name shape.
+//
+// A failure thrown as one of our own error types is the expected answer to a
+// broken file. Anything else (another exception, a crash, a sanitizer report,
+// a leak, a statement that outlives its time bound) is a finding.
+
+#include "names/AssembleName.h"
+#include "names/Categories.h"
+#include "names/ComposeQuery.h"
+#include "names/Errors.h"
+#include "names/SQLConnection.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <stdlib.h>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+using namespace quillbrook;
+
+std::filesystem::path& Folder() {
+    static std::filesystem::path folder;
+    return folder;
+}
+
+void RemoveFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Folder(), ignored);
+}
+
+// A finding that is not a crash by itself: stop the way a sanitizer would.
+[[noreturn]] void Finding(const char* what) {
+    std::fprintf(stderr, "names fuzzer finding: %s\n", what);
+    std::abort();
+}
+
+Selection AllCategories(GenderChoice gender) {
+    Selection selection;
+    selection.gender = gender;
+    selection.mode = CategoryMode::AllCategories;
+    for (const auto caption : kCategoryCaptions) {
+        selection.categories.push_back({std::string(caption), false});
+    }
+    return selection;
+}
+
+Selection SpecificCategories(GenderChoice gender, const std::vector<std::string>& checked) {
+    Selection selection = AllCategories(gender);
+    selection.mode = CategoryMode::SpecificCategories;
+    for (CategoryBox& box : selection.categories) {
+        for (const std::string& wanted : checked) {
+            if (box.caption == wanted) {
+                box.checked = true;
+            }
+        }
+    }
+    return selection;
+}
+
+// Every kind of statement the window can compose: each gender under All
+// Categories, one box, "English" (sent as Welsh) with another, every box, and
+// a caption that carries a quote, which the composition has to escape.
+std::vector<Selection> Selections() {
+    std::vector<Selection> selections;
+    for (const GenderChoice gender :
+         {GenderChoice::Male, GenderChoice::Female, GenderChoice::Either}) {
+        selections.push_back(AllCategories(gender));
+    }
+    selections.push_back(SpecificCategories(GenderChoice::Either, {"Dutch"}));
+    selections.push_back(SpecificCategories(GenderChoice::Female, {"American", "English"}));
+    std::vector<std::string> everyBox(kCategoryCaptions.begin(), kCategoryCaptions.end());
+    selections.push_back(SpecificCategories(GenderChoice::Male, everyBox));
+    Selection quoted = SpecificCategories(GenderChoice::Male, {"Welsh"});
+    quoted.categories.push_back({"O'Brien's", true});
+    selections.push_back(quoted);
+    return selections;
+}
+
+// Builds the name in every shape and checks that the shapes agree with each
+// other: they read the same row, so the joined forms are fixed by the parts.
+void AssembleEveryShape(const ResultSet& result) {
+    const std::string given = AssembleName(result, NameShape::FirstName);
+    const std::string surname = AssembleName(result, NameShape::LastName);
+    const std::string both = AssembleName(result, NameShape::FirstAndLastName);
+    if (both != given + " " + surname) {
+        Finding("the first-and-last shape differs from its parts");
+    }
+    const std::string full = AssembleName(result, NameShape::FirstMiddleAndLastName);
+    const std::string& middle = result.FieldByName("MiddleInitial").AsString();
+    if (full != given + " " + middle + " " + surname) {
+        Finding("the full shape differs from its parts");
+    }
+    if (!result.HasRow() && !full.empty() && full != "  ") {
+        Finding("a result without a row gave a name");
+    }
+}
+
+void RunStatement(SQLConnection& connection, const Selection& selection) {
+    std::string gender;
+    const std::optional<std::string> statement = ComposeQuery(selection, gender);
+    if (!statement) {
+        Finding("a selection with checked boxes composed no statement");
+    }
+    try {
+        AssembleEveryShape(connection.Execute(*statement));
+    } catch (const DatabaseError&) {
+    } catch (const FieldNotFound&) {
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "quillbrook-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) { // mode 0700: private to this user
+        Finding("cannot create the private temporary folder");
+    }
+    Folder() = pattern;
+    std::atexit(RemoveFolder);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const std::vector<Selection> selections = Selections();
+    const std::filesystem::path file = Folder() / kNamesFileName;
+
+    // Files the engine may have left beside the last input belong to it, not
+    // to this one.
+    std::error_code ignored;
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        std::filesystem::remove(file.string() + suffix, ignored);
+    }
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        if (!out) {
+            Finding("cannot write the input file");
+        }
+    }
+
+    SQLConnection connection(file.string());
+    try {
+        connection.SetConnected(true);
+    } catch (const DatabaseError&) {
+        return 0;
+    }
+    for (const Selection& selection : selections) {
+        RunStatement(connection, selection);
+    }
+    return 0;
+}
