@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Sets up, builds and either starts Quillbrook or runs every test.
 #   ./dev.sh run    build, then start the program on the shipped names database
-#   ./dev.sh test   build, then run every test (what CI runs), the Windows suite too
+#   ./dev.sh test   build, then run every test (what CI runs): the suite in a
+#                   normal build (build/) and in a sanitized one
+#                   (build-sanitize/), a minute of fuzzing, the Windows suite
 #   ./dev.sh windows  cross-build the Windows core and run its tests under Wine
 #   ./dev.sh bench  build, then run the generation benchmarks in bench/ in full
+#   ./dev.sh fuzz [SECONDS]            fuzz the names code (default 1800 s)
+#   ./dev.sh soak [GENERATIONS CLICKS] the long soak (default 10000 and 1000)
+#   ./dev.sh builds                    every build type with GCC and Clang,
+#                                      warnings as errors
 # Installs the Debian packages it is missing (through sudo when not root) and
 # does nothing else when they are all there.
 set -euo pipefail
@@ -19,6 +25,9 @@ windows_packages=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-6
 # The start-up measurement's probe watches the X server through DAMAGE; the
 # generation benchmarks use Google Benchmark.
 bench_packages=(libxcb-damage0-dev libbenchmark-dev)
+# Clang with its sanitizer and libFuzzer runtimes, for the sanitized build;
+# llvm brings llvm-symbolizer, which puts file and line into the reports.
+analysis_packages=(clang libclang-rt-14-dev llvm)
 
 install_missing() {
     local missing=()
@@ -53,7 +62,7 @@ test_windows_core() {
     fi
     cmake -S "$here" -B "$windows_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
-        -DQUILLBROOK_WINDOWS_CORE=ON -DBUILD_TESTING=ON >/dev/null
+        -DQUILLBROOK_WINDOWS_CORE=ON -DBUILD_TESTING=ON -DQUILLBROOK_WERROR=ON >/dev/null
     cmake --build "$windows_build" --parallel "$(nproc)"
     ctest --test-dir "$windows_build" --output-on-failure --parallel "$(nproc)"
 }
@@ -64,21 +73,92 @@ run_bench_smoke() {
     QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --label-regex bench
 }
 
+# The second build the tests run in: Clang with AddressSanitizer,
+# UndefinedBehaviorSanitizer (leaks checked at every exit) and the fuzz target.
+sanitize_build="${QUILLBROOK_SANITIZE_BUILD_DIR:-$here/build-sanitize}"
+
+build_sanitized() {
+    cmake -S "$here" -B "$sanitize_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=ON -DQUILLBROOK_WERROR=ON \
+        -DQUILLBROOK_SANITIZE=ON -DQUILLBROOK_FUZZ=ON -DQUILLBROOK_BENCH=ON "$@" >/dev/null
+    cmake --build "$sanitize_build" --parallel "$(nproc)"
+}
+
+# Fuzzes the names code for SECONDS with a few worker processes, starting from
+# the seeds in tests/fuzz/corpus plus what CORPUS already holds; any finding
+# stops the run and fails it, its input kept in build-sanitize/fuzz/findings/.
+run_fuzzer() {
+    local seconds=$1 corpus=$2
+    local workers=$(($(nproc) / 4))
+    [ "$workers" -lt 1 ] && workers=1
+    [ "$workers" -gt 4 ] && workers=4
+    workers=${QUILLBROOK_FUZZ_WORKERS:-$workers}
+    mkdir -p "$corpus" "$sanitize_build/fuzz/findings"
+    cp -n "$here"/tests/fuzz/corpus/* "$corpus/"
+    local log="$sanitize_build/fuzz/last-run.log" status=0
+    touch "$log.start"
+    echo "Fuzzing the names code for $seconds s with $workers workers (log: $log)"
+    (cd "$sanitize_build/fuzz" &&
+        "$sanitize_build/tests/names_fuzz" -fork="$workers" -ignore_crashes=0 \
+            -ignore_timeouts=0 -ignore_ooms=0 -max_total_time="$seconds" -timeout=10 \
+            -max_len=16384 -dict="$here/tests/fuzz/names.dict" \
+            -artifact_prefix="$sanitize_build/fuzz/findings/" "$corpus") >"$log" 2>&1 || status=$?
+    grep -E '^#[0-9]+: cov:' "$log" | tail -n 1 || true
+    # In fork mode a seed that crashes or hangs in the first pass is only
+    # written out and left behind, so the findings folder is the real verdict.
+    local new_findings
+    new_findings=$(find "$sanitize_build/fuzz/findings" -type f -newer "$log.start" | wc -l)
+    [ "$new_findings" -gt 0 ] && [ "$status" -eq 0 ] && status=1
+    if [ "$status" -ne 0 ]; then
+        grep -v NEW_FUNC "$log" | tail -n 40
+        echo "FAILED: the fuzzer found something (status $status); inputs in $sanitize_build/fuzz/findings/"
+        return "$status"
+    fi
+    echo "Fuzzing found nothing."
+}
+
+# Every build type with GCC and with Clang, warnings as errors, builds only.
+build_every_type() {
+    local compiler type dir
+    for compiler in g++ clang++; do
+        for type in Debug Release RelWithDebInfo MinSizeRel; do
+            dir="$here/build-matrix/${compiler%++}-$type"
+            echo "== $compiler $type"
+            cmake -S "$here" -B "$dir" -DCMAKE_CXX_COMPILER="$compiler" \
+                -DCMAKE_BUILD_TYPE="$type" -DBUILD_TESTING=ON -DQUILLBROOK_BENCH=ON \
+                -DQUILLBROOK_WERROR=ON >/dev/null
+            cmake --build "$dir" --parallel "$(nproc)" >"$dir.log" 2>&1 ||
+                { tail -n 40 "$dir.log"; echo "FAILED: $compiler $type (log: $dir.log)"; return 1; }
+        done
+    done
+    echo "All eight builds passed with warnings as errors."
+}
+
 case "${1:-}" in
 run)
     install_missing "${build_packages[@]}"
-    configure_and_build -DBUILD_TESTING=OFF
+    # Warnings never stop a user's build, even in a tree the tests configured.
+    configure_and_build -DBUILD_TESTING=OFF -DQUILLBROOK_WERROR=OFF
     # The program looks for its names file in the working directory.
     cd "$build"
     exec ./quillbrook
     ;;
 test)
-    install_missing "${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}"
-    configure_and_build -DBUILD_TESTING=ON -DQUILLBROOK_BENCH=ON
+    install_missing "${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}" \
+        "${analysis_packages[@]}"
+    configure_and_build -DBUILD_TESTING=ON -DQUILLBROOK_BENCH=ON -DQUILLBROOK_WERROR=ON
     QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" \
         --label-exclude bench
     run_bench_smoke
     test_windows_core
+    echo "== The same suite, sanitized"
+    build_sanitized
+    QT_QPA_PLATFORM=offscreen ctest --test-dir "$sanitize_build" --output-on-failure \
+        --parallel "$(nproc)" --label-exclude bench
+    QT_QPA_PLATFORM=offscreen ctest --test-dir "$sanitize_build" --output-on-failure \
+        --label-regex bench
+    rm -rf "$sanitize_build/fuzz/short-run"
+    run_fuzzer 60 "$sanitize_build/fuzz/short-run"
     ;;
 bench)
     install_missing "${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}"
@@ -88,8 +168,29 @@ bench)
 windows)
     test_windows_core
     ;;
+fuzz)
+    install_missing "${build_packages[@]}" "${test_packages[@]}" "${analysis_packages[@]}"
+    build_sanitized
+    run_fuzzer "${2:-1800}" "$sanitize_build/fuzz/corpus"
+    ;;
+soak)
+    install_missing "${build_packages[@]}" "${test_packages[@]}" "${analysis_packages[@]}"
+    configure_and_build -DBUILD_TESTING=ON -DQUILLBROOK_WERROR=ON
+    build_sanitized
+    for dir in "$build" "$sanitize_build"; do
+        echo "== Soak in $dir"
+        QUILLBROOK_SOAK_GENERATIONS="${2:-10000}" QUILLBROOK_SOAK_CLICKS="${3:-1000}" \
+            ctest --test-dir "$dir" -R '^soak_' --output-on-failure --verbose |
+            grep -E 'generations|clicks|VmRSS|unchanged|status|not checked|FAIL|tests passed'
+    done
+    ;;
+builds)
+    install_missing "${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}" \
+        "${analysis_packages[@]}"
+    build_every_type
+    ;;
 *)
-    echo "usage: $0 run|test|windows|bench" >&2
+    echo "usage: $0 run|test|windows|bench|fuzz [SECONDS]|soak [GENERATIONS CLICKS]|builds" >&2
     exit 2
     ;;
 esac

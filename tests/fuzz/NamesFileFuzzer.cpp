@@ -7,8 +7,8 @@
 // broken file. Anything else (another exception, a crash, a sanitizer report,
 // a leak, a statement that outlives its time bound) is a finding.
 
+#include "common/Selections.h"
 #include "names/AssembleName.h"
-#include "names/Categories.h"
 #include "names/ComposeQuery.h"
 #include "names/Errors.h"
 #include "names/SQLConnection.h"
@@ -42,48 +42,6 @@ void RemoveFolder() {
 [[noreturn]] void Finding(const char* what) {
     std::fprintf(stderr, "names fuzzer finding: %s\n", what);
     std::abort();
-}
-
-Selection AllCategories(GenderChoice gender) {
-    Selection selection;
-    selection.gender = gender;
-    selection.mode = CategoryMode::AllCategories;
-    for (const auto caption : kCategoryCaptions) {
-        selection.categories.push_back({std::string(caption), false});
-    }
-    return selection;
-}
-
-Selection SpecificCategories(GenderChoice gender, const std::vector<std::string>& checked) {
-    Selection selection = AllCategories(gender);
-    selection.mode = CategoryMode::SpecificCategories;
-    for (CategoryBox& box : selection.categories) {
-        for (const std::string& wanted : checked) {
-            if (box.caption == wanted) {
-                box.checked = true;
-            }
-        }
-    }
-    return selection;
-}
-
-// Every kind of statement the window can compose: each gender under All
-// Categories, one box, "English" (sent as Welsh) with another, every box, and
-// a caption that carries a quote, which the composition has to escape.
-std::vector<Selection> Selections() {
-    std::vector<Selection> selections;
-    for (const GenderChoice gender :
-         {GenderChoice::Male, GenderChoice::Female, GenderChoice::Either}) {
-        selections.push_back(AllCategories(gender));
-    }
-    selections.push_back(SpecificCategories(GenderChoice::Either, {"Dutch"}));
-    selections.push_back(SpecificCategories(GenderChoice::Female, {"American", "English"}));
-    std::vector<std::string> everyBox(kCategoryCaptions.begin(), kCategoryCaptions.end());
-    selections.push_back(SpecificCategories(GenderChoice::Male, everyBox));
-    Selection quoted = SpecificCategories(GenderChoice::Male, {"Welsh"});
-    quoted.categories.push_back({"O'Brien's", true});
-    selections.push_back(quoted);
-    return selections;
 }
 
 // Builds the name in every shape and checks that the shapes agree with each
@@ -132,7 +90,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::vector<Selection> selections = Selections();
+    static const std::vector<Selection> selections = testing::EveryKindOfSelection(true);
     const std::filesystem::path file = Folder() / kNamesFileName;
 
     // Files the engine may have left beside the last input belong to it, not
