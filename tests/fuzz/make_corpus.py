@@ -67,10 +67,15 @@ SEEDS = {
         CREATE VIEW RNames AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n)
             SELECT 'Welsh' AS NAME_SET, 'male' AS GENDER, 'Ifan' AS GivenName,
                    'D' AS MiddleInitial, i AS Surname FROM n;"""),
+    # Long values come from hex(zeroblob()), which allocates once: printf's
+    # padding grows its buffer in small steps, harmless natively but minutes
+    # of copying under AddressSanitizer.
     "view-long-value": ("", """
         CREATE VIEW RNames AS SELECT 'Welsh' AS NAME_SET, 'male' AS GENDER,
-            printf('%.*c', 5000000, 'x') AS GivenName, 'D' AS MiddleInitial,
-            hex(zeroblob(3000000)) AS Surname;"""),
+            hex(zeroblob(400000)) AS GivenName, 'D' AS MiddleInitial, 'Hughes' AS Surname;"""),
+    "view-too-long-value": ("", """
+        CREATE VIEW RNames AS SELECT 'Welsh' AS NAME_SET, 'male' AS GENDER,
+            'Ifan' AS GivenName, 'D' AS MiddleInitial, hex(zeroblob(3000000)) AS Surname;"""),
     "without-rowid": ("", f"""
         CREATE TABLE RNames ({COLUMNS}, PRIMARY KEY (NAME_SET, GivenName)) WITHOUT ROWID;
         INSERT INTO RNames VALUES ('Japanese', 'female', 'Yui', 'S', 'Sato');"""),
