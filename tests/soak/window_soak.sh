@@ -83,9 +83,16 @@ click_until() {
 click_until 100
 sleep 0.5
 rss_first=$(resident_kb)
+series=$rss_first
+for ((next = 200; next < clicks; next += 100)); do
+    click_until "$next"
+    series+=" $(resident_kb)"
+done
 click_until "$clicks"
 sleep 0.5
 rss_last=$(resident_kb)
+series+=" $rss_last"
+echo "VmRSS in kB after 100 clicks and every 100 after: $series"
 echo "$done_clicks clicks, ${#seen[@]} different names copied;" \
     "VmRSS after 100: $rss_first kB, at the end: $rss_last kB ($((rss_last - rss_first)) kB)"
 [ "${#seen[@]}" -ge 3 ] || fail "only ${#seen[@]} different names in $done_clicks clicks"
