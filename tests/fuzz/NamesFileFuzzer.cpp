@@ -111,6 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         connection.SetConnected(true);
     } catch (const DatabaseError&) {
+        if (connection.Connected()) {
+            Finding("a failed open left the connection open");
+        }
         return 0;
     }
     for (const Selection& selection : selections) {
