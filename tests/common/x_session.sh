@@ -112,5 +112,12 @@ x_session_close_and_wait() {
         sleep 0.1
     done
     kill -0 "$pid" 2>/dev/null && return 124
+    # Forget it once it has ended: its number may soon belong to another
+    # process, which x_session_stop must not kill.
+    local kept=() tracked
+    for tracked in "${x_session_pids[@]}"; do
+        [ "$tracked" = "$pid" ] || kept+=("$tracked")
+    done
+    x_session_pids=("${kept[@]}")
     wait "$pid"
 }
