@@ -64,7 +64,8 @@ SEEDS = {
             upper('gwyn') AS GivenName, substr('Lloyd', 1, 1) AS MiddleInitial,
             printf('%s-%d', 'Jones', 7) AS Surname;"""),
     "view-recursive": ("", """
-        CREATE VIEW RNames AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n)
+        CREATE VIEW RNames AS WITH RECURSIVE n(i) AS
+                (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)
             SELECT 'Welsh' AS NAME_SET, 'male' AS GENDER, 'Ifan' AS GivenName,
                    'D' AS MiddleInitial, i AS Surname FROM n;"""),
     # Long values come from hex(zeroblob()), which allocates once: printf's
