@@ -153,10 +153,10 @@ test)
     test_windows_core
     echo "== The same suite, sanitized"
     build_sanitized
+    # The benchmarks build there too, but their smoke runs check time and
+    # resident memory, which the sanitizers change by design.
     QT_QPA_PLATFORM=offscreen ctest --test-dir "$sanitize_build" --output-on-failure \
         --parallel "$(nproc)" --label-exclude bench
-    QT_QPA_PLATFORM=offscreen ctest --test-dir "$sanitize_build" --output-on-failure \
-        --label-regex bench
     rm -rf "$sanitize_build/fuzz/short-run"
     run_fuzzer 60 "$sanitize_build/fuzz/short-run"
     ;;
