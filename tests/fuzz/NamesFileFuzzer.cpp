@@ -5,7 +5,8 @@
 //
 // A failure thrown as one of our own error types is the expected answer to a
 // broken file. Anything else (another exception, a crash, a sanitizer report,
-// a leak, a statement that outlives its time bound) is a finding.
+// a leak, an input that runs far past the statements' time bound) is a
+// finding.
 
 #include "common/Selections.h"
 #include "names/AssembleName.h"
@@ -13,6 +14,7 @@
 #include "names/Errors.h"
 #include "names/SQLConnection.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +29,12 @@
 namespace {
 
 using namespace quillbrook;
+
+// The program's own bounds, set through the same constructor: its value
+// length bound as it is, and a shorter time bound, so that an input whose
+// statements never end costs a fraction of a second instead of ten seconds
+// each. libFuzzer's -timeout catches anything that runs past it all the same.
+constexpr std::chrono::milliseconds kFuzzStatementTimeLimit{100};
 
 std::filesystem::path& Folder() {
     static std::filesystem::path folder;
@@ -107,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    SQLConnection connection(file.string());
+    SQLConnection connection(file.string(), DefaultSqliteLibraryName(), kFuzzStatementTimeLimit);
     try {
         connection.SetConnected(true);
     } catch (const DatabaseError&) {

@@ -68,6 +68,11 @@ SEEDS = {
                 (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)
             SELECT 'Welsh' AS NAME_SET, 'male' AS GENDER, 'Ifan' AS GivenName,
                    'D' AS MiddleInitial, i AS Surname FROM n;"""),
+    # Never ends: only the statements' time bound stops it.
+    "view-endless": ("", """
+        CREATE VIEW RNames AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n)
+            SELECT 'Welsh' AS NAME_SET, 'male' AS GENDER, 'Ifan' AS GivenName,
+                   'D' AS MiddleInitial, i AS Surname FROM n;"""),
     # Long values come from hex(zeroblob()), which allocates once: printf's
     # padding grows its buffer in small steps, harmless natively but minutes
     # of copying under AddressSanitizer.
