@@ -488,7 +488,12 @@ int Run(int argc, char** argv) {
     std::map<std::string, std::string> grownFiles;
     std::map<std::string, long long> rows;
     for (int factor : options.growth) {
-        const std::string file = scratch.File("x" + std::to_string(factor) + ".sqlite");
+        // Built by appending: "x" + a temporary string inserts in place, which
+        // draws a false -Wrestrict from GCC 12 at -O3.
+        std::string fileName = "x";
+        fileName += std::to_string(factor);
+        fileName += ".sqlite";
+        const std::string file = scratch.File(fileName);
         std::fprintf(stderr, "making %s from %s\n", NameOf(file).c_str(),
                      NameOf(options.namesFile).c_str());
         MakeGrownCopy(options.namesFile, file, factor);
