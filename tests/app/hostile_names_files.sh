@@ -31,7 +31,7 @@ rows=()
 stop_own() {
     local pid
     for pid in "$program_pid" "$marker_pid" "$holder_pid"; do
-        [ -n "$pid" ] && kill "$pid" 2>/dev/null
+        x_session_kill_child "$pid"
     done
     program_pid='' marker_pid='' holder_pid=''
 }
@@ -100,7 +100,7 @@ error_box() {
 # Puts a marker on the clipboard, owned by a helper that ends as soon as
 # anything else copies, so that a copy that did nothing reads as empty.
 mark_clipboard() {
-    [ -n "$marker_pid" ] && kill "$marker_pid" 2>/dev/null
+    x_session_kill_child "$marker_pid"
     printf '%s' '(nothing copied)' | xclip -quiet -selection clipboard -i >/dev/null 2>&1 &
     marker_pid=$!
     sleep 0.1
@@ -312,7 +312,7 @@ run_case() {
     done
     if kill -0 "$program_pid" 2>/dev/null; then
         problems+=("the program did not end when its window was closed")
-        kill "$program_pid"
+        x_session_kill_child "$program_pid"
     fi
     wait "$program_pid"
     status=$?
@@ -320,7 +320,7 @@ run_case() {
     [ "$status" -eq 0 ] || problems+=("the program ended with status $status")
     [ -n "$holder_pid" ] && wait "$holder_pid" 2>/dev/null
     holder_pid=
-    [ -n "$marker_pid" ] && kill "$marker_pid" 2>/dev/null
+    x_session_kill_child "$marker_pid"
     marker_pid=
 
     if [ -n "$after" ]; then

@@ -55,6 +55,19 @@ x_session_track() {
     x_session_pids+=("$1")
 }
 
+# Signals PID only while it is still a child of this shell. A child that
+# ended by itself has been reaped, and on a busy machine its number soon
+# belongs to another program: a server of a test running alongside, say.
+x_session_kill_child() {
+    local pid=$1 stat parent
+    [ -n "$pid" ] || return 1
+    stat=$(cat "/proc/$pid/stat" 2>/dev/null) || return 1
+    # The command name in brackets may hold blanks; the parent follows the state.
+    read -r _ parent _ <<<"${stat##*) }"
+    [ "$parent" = "$$" ] || [ "$parent" = "$BASHPID" ] || return 1
+    kill "$pid" 2>/dev/null
+}
+
 # Ends the tracked processes, the last started first, each before the next,
 # so that a wrapper such as dbus-run-session sees its child end and tidies up
 # after it instead of being killed first.
@@ -62,7 +75,7 @@ x_session_stop() {
     local pid i
     for ((i = ${#x_session_pids[@]} - 1; i >= 0; i--)); do
         pid=${x_session_pids[i]}
-        kill "$pid" 2>/dev/null || continue
+        x_session_kill_child "$pid" || continue
         for _ in $(seq 50); do
             kill -0 "$pid" 2>/dev/null || break
             sleep 0.1
