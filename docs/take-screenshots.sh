@@ -26,7 +26,7 @@ unset QT_QPA_PLATFORM
     INSERT INTO RNames VALUES ('Dutch', 'male', 'Maarten', 'J', 'van der Berg');"
 
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 pids+=($!)
 exec 3>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done

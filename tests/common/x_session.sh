@@ -11,10 +11,13 @@ fail() {
 
 # Starts Xvfb on a display it picks itself once it accepts clients, so that
 # tests running side by side never share one, and exports DISPLAY. The
-# screen is 1024 x 768 unless a size such as 1600x1200 is given.
+# screen is 1024 x 768 unless a size such as 1600x1200 is given. Without
+# -noreset the server resets whenever its last client leaves, and a program
+# started during that reset (the next case of a test) cannot connect.
 x_session_start_xvfb() {
     exec 3>"$work/display"
-    Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp -noreset \
+        >"$work/xvfb.log" 2>&1 &
     x_session_pids+=($!)
     exec 3>&-
     for _ in $(seq 100); do

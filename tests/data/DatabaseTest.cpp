@@ -25,17 +25,6 @@ namespace {
 using namespace testing;
 using Rows = std::vector<std::vector<std::string>>;
 
-std::string Lines(const std::vector<std::string>& problems, std::size_t most = 40) {
-    std::string text;
-    for (std::size_t i = 0; i < problems.size() && i < most; ++i) {
-        text += "\n  " + problems[i];
-    }
-    if (problems.size() > most) {
-        text += "\n  ... and " + std::to_string(problems.size() - most) + " more";
-    }
-    return text;
-}
-
 // A selection with the boxes of these captions checked.
 Selection Choose(CategoryMode mode, GenderChoice gender, std::set<std::string> captions) {
     Selection selection;

@@ -21,16 +21,7 @@
 namespace quillbrook::names_data {
 namespace {
 
-struct Row {
-    std::string gender;
-    std::string given;
-    std::string initial;
-    std::string surname;
-    bool operator<(const Row& o) const {
-        return std::tie(gender, given, initial, surname) <
-               std::tie(o.gender, o.given, o.initial, o.surname);
-    }
-};
+using Row = testing::BuiltPerson;
 
 class NamingCustoms : public ::testing::Test {
 protected:
@@ -39,23 +30,7 @@ protected:
         for (auto& source : testing::RepositorySources(errors)) {
             sources_[source.category] = std::move(source);
         }
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(QB_NAMES_DATABASE, &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* statement = nullptr;
-            sqlite3_prepare_v2(db,
-                               "SELECT NAME_SET, GENDER, GivenName, MiddleInitial, Surname "
-                               "FROM RNames",
-                               -1, &statement, nullptr);
-            while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
-                const auto text = [&](int i) {
-                    return std::string(
-                        reinterpret_cast<const char*>(sqlite3_column_text(statement, i)));
-                };
-                rows_[text(0)].push_back({text(1), text(2), text(3), text(4)});
-            }
-            sqlite3_finalize(statement);
-        }
-        sqlite3_close(db);
+        rows_ = testing::ReadBuiltPeople(QB_NAMES_DATABASE);
     }
     static void TearDownTestSuite() {
         sources_.clear();

@@ -20,27 +20,8 @@
 namespace quillbrook::names_data {
 namespace {
 
-struct Row {
-    std::string gender;
-    std::string given;
-    std::string initial;
-    std::string surname;
-    bool operator<(const Row& o) const {
-        return std::tie(gender, given, initial, surname) <
-               std::tie(o.gender, o.given, o.initial, o.surname);
-    }
-};
-
-std::string Lines(const std::vector<std::string>& problems, std::size_t most = 30) {
-    std::string text;
-    for (std::size_t i = 0; i < problems.size() && i < most; ++i) {
-        text += "\n  " + problems[i];
-    }
-    if (problems.size() > most) {
-        text += "\n  ... and " + std::to_string(problems.size() - most) + " more";
-    }
-    return text;
-}
+using Row = testing::BuiltPerson;
+using testing::Lines;
 
 // The groups each category must have, with the share (in percent) that the
 // census or survey figures cited in its notes give.
@@ -73,25 +54,11 @@ protected:
                 sources_[source.category] = std::move(source);
             }
         }
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(QB_NAMES_DATABASE, &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* statement = nullptr;
-            sqlite3_prepare_v2(db,
-                               "SELECT NAME_SET, GENDER, GivenName, MiddleInitial, Surname "
-                               "FROM RNames",
-                               -1, &statement, nullptr);
-            while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
-                const auto text = [&](int i) {
-                    return std::string(
-                        reinterpret_cast<const char*>(sqlite3_column_text(statement, i)));
-                };
-                if (RequiredShares().count(text(0)) > 0) {
-                    rows_[text(0)].push_back({text(1), text(2), text(3), text(4)});
-                }
+        for (auto& [category, people] : testing::ReadBuiltPeople(QB_NAMES_DATABASE)) {
+            if (RequiredShares().count(category) > 0) {
+                rows_[category] = std::move(people);
             }
-            sqlite3_finalize(statement);
         }
-        sqlite3_close(db);
     }
     static void TearDownTestSuite() {
         sources_.clear();

@@ -7,12 +7,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
+#include <sqlite3.h>
 #include <stdexcept>
 #include <stdlib.h>
 #include <string>
 #include <sys/wait.h>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 namespace quillbrook::names_data::testing {
@@ -86,6 +89,53 @@ inline std::string BlockedWordIn(const std::string& name) {
 // calling test through `errors`.
 inline std::vector<CategorySource> RepositorySources(std::vector<std::string>& errors) {
     return ReadSourceDirectory(QB_NAMES_SOURCES, errors);
+}
+
+// The first `most` problems, one a line, for a failure message.
+inline std::string Lines(const std::vector<std::string>& problems, std::size_t most = 40) {
+    std::string text;
+    for (std::size_t i = 0; i < problems.size() && i < most; ++i) {
+        text += "\n  " + problems[i];
+    }
+    if (problems.size() > most) {
+        text += "\n  ... and " + std::to_string(problems.size() - most) + " more";
+    }
+    return text;
+}
+
+// One person of the built RNames, without the category.
+struct BuiltPerson {
+    std::string gender;
+    std::string given;
+    std::string initial;
+    std::string surname;
+    bool operator<(const BuiltPerson& o) const {
+        return std::tie(gender, given, initial, surname) <
+               std::tie(o.gender, o.given, o.initial, o.surname);
+    }
+};
+
+// Every person of the built database, by category; empty where the file
+// cannot be read, which the callers' checks then report.
+inline std::map<std::string, std::vector<BuiltPerson>> ReadBuiltPeople(const char* database) {
+    std::map<std::string, std::vector<BuiltPerson>> people;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(database, &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT NAME_SET, GENDER, GivenName, MiddleInitial, Surname FROM RNames",
+                           -1, &statement, nullptr);
+        while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
+            const auto text = [&](int i) {
+                return std::string(
+                    reinterpret_cast<const char*>(sqlite3_column_text(statement, i)));
+            };
+            people[text(0)].push_back({text(1), text(2), text(3), text(4)});
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return people;
 }
 
 } // namespace quillbrook::names_data::testing

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "common/TempDir.h"
+#include "names/Errors.h"
 
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string>
@@ -43,5 +45,17 @@ public:
 private:
     std::filesystem::path previous_;
 };
+
+// Expects `action` to throw DatabaseError with exactly this message and code.
+template <typename Action>
+void ExpectDatabaseError(Action action, const std::string& message, int primaryCode) {
+    try {
+        action();
+        ADD_FAILURE() << "expected DatabaseError: " << message;
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.what(), message);
+        EXPECT_EQ(e.primaryCode(), primaryCode);
+    }
+}
 
 } // namespace quillbrook::testing

@@ -15,18 +15,6 @@ inline const std::string kSchema =
     "MiddleInitial TEXT, Surname TEXT);";
 inline const std::string kEitherAll = "SELECT * FROM RNames  ORDER BY RANDOM() LIMIT 1";
 
-// Expects `action` to throw DatabaseError with exactly this message and code.
-template <typename Action>
-void ExpectDatabaseError(Action action, const std::string& message, int primaryCode) {
-    try {
-        action();
-        ADD_FAILURE() << "expected DatabaseError: " << message;
-    } catch (const DatabaseError& e) {
-        EXPECT_EQ(e.what(), message);
-        EXPECT_EQ(e.primaryCode(), primaryCode);
-    }
-}
-
 // Names files made in a fresh folder of their own.
 class HostileFileTest : public ::testing::Test {
 protected:

@@ -18,6 +18,7 @@
 namespace quillbrook {
 namespace {
 
+using testing::ExpectDatabaseError;
 using testing::ReadBytes;
 using testing::RunSql;
 using testing::TempDir;
@@ -27,18 +28,6 @@ const std::string kSchema = "CREATE TABLE RNames (NAME_SET TEXT, GENDER TEXT, Gi
                             "MiddleInitial TEXT, Surname TEXT);";
 
 const std::string kMaleAll = "SELECT * FROM RNames WHERE GENDER='male' ORDER BY RANDOM() LIMIT 1";
-
-// Expects `action` to throw DatabaseError with exactly this message and code.
-template <typename Action>
-void ExpectDatabaseError(Action action, const std::string& message, int primaryCode) {
-    try {
-        action();
-        ADD_FAILURE() << "expected DatabaseError: " << message;
-    } catch (const DatabaseError& e) {
-        EXPECT_EQ(e.what(), message);
-        EXPECT_EQ(e.primaryCode(), primaryCode);
-    }
-}
 
 class SQLConnectionTest : public ::testing::Test {
 protected:
