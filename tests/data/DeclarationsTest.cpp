@@ -4,6 +4,7 @@
 
 #include "Builder.h"
 #include "Sources.h"
+#include "Support.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -142,13 +143,7 @@ TEST(SourceDeclarations, ReportsEachFaultWithItsExactMessage) {
           "3: cap \"2000\" is not a whole number of rows per thousand, from 1 to 1000"}},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> errors;
-        ParseSource(kPath, c.text, errors);
-        std::vector<std::string> expected;
-        for (const auto& e : c.errors) {
-            expected.push_back(kPath + ":" + e);
-        }
-        EXPECT_EQ(errors, expected) << c.what;
+        EXPECT_EQ(testing::FaultsOf(kPath, c.text), c.errors) << c.what;
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "Builder.h"
 #include "Sources.h"
+#include "Support.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -210,13 +211,7 @@ TEST(OriginGroupFormat, ReportsEachFaultWithItsExactMessage) {
          {"3: group \"hispanic\" has no given names for women"}},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> errors;
-        ParseSource(kPath, c.text, errors);
-        std::vector<std::string> expected;
-        for (const auto& e : c.errors) {
-            expected.push_back(kPath + ":" + e);
-        }
-        EXPECT_EQ(errors, expected) << c.what;
+        EXPECT_EQ(testing::FaultsOf(kPath, c.text), c.errors) << c.what;
     }
 }
 

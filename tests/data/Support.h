@@ -91,6 +91,18 @@ inline std::vector<CategorySource> RepositorySources(std::vector<std::string>& e
     return ReadSourceDirectory(QB_NAMES_SOURCES, errors);
 }
 
+// The faults ParseSource finds in `text`, each without the "<path>:" it starts with.
+inline std::vector<std::string> FaultsOf(const std::string& path, std::string_view text) {
+    std::vector<std::string> errors;
+    ParseSource(path, text, errors);
+    for (auto& error : errors) {
+        if (error.rfind(path + ":", 0) == 0) {
+            error.erase(0, path.size() + 1);
+        }
+    }
+    return errors;
+}
+
 // The first `most` problems, one a line, for a failure message.
 inline std::string Lines(const std::vector<std::string>& problems, std::size_t most = 40) {
     std::string text;
