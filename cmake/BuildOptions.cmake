@@ -39,7 +39,6 @@ if(QUILLBROOK_SANITIZE OR QUILLBROOK_FUZZ)
     # suppressions (tests/sanitize/), so that it behaves the same whether ctest,
     # a test script or a person starts it. quillbrook_apply_sanitizer_defaults()
     # adds them to every executable once all targets exist.
-    set(QUILLBROOK_LSAN_SUPPRESSIONS ${PROJECT_SOURCE_DIR}/tests/sanitize/lsan.supp)
 endif()
 
 if(QUILLBROOK_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -58,8 +57,6 @@ function(quillbrook_apply_sanitizer_defaults dir)
         if(type STREQUAL "EXECUTABLE")
             target_sources(${target} PRIVATE
                 ${PROJECT_SOURCE_DIR}/tests/sanitize/SanitizerDefaults.cpp)
-            target_compile_definitions(${target} PRIVATE
-                QUILLBROOK_LSAN_SUPPRESSIONS="${QUILLBROOK_LSAN_SUPPRESSIONS}")
         endif()
     endforeach()
     get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)

@@ -3,10 +3,6 @@
 // main() runs; ASAN_OPTIONS, UBSAN_OPTIONS and LSAN_OPTIONS in the environment
 // still override them for one run.
 
-#ifndef QUILLBROOK_LSAN_SUPPRESSIONS
-#error "QUILLBROOK_LSAN_SUPPRESSIONS names the leak suppressions file; the build sets it"
-#endif
-
 extern "C" {
 
 // Leaks are checked at exit; a use of a stack frame that has returned and an
@@ -22,10 +18,20 @@ const char* __ubsan_default_options() {
     return "print_stacktrace=1:halt_on_error=1";
 }
 
-// Only leaks of third-party libraries are suppressed, each with its reason
-// in the file.
 const char* __lsan_default_options() {
-    return "suppressions=" QUILLBROOK_LSAN_SUPPRESSIONS ":print_suppressions=0";
+    return "print_suppressions=0";
+}
+
+// Only leaks of third-party libraries are suppressed, each with its reason; a
+// leak with any of our own frames on its allocation stack is a finding, never
+// a suppression. They are compiled in rather than read from a file, which a
+// program run as another user (the tests run it as `nobody`) or from a
+// checkout it cannot read would fail to open, and then end with a failure.
+const char* __lsan_default_suppressions() {
+    // libdbus-1 keeps a read buffer of Qt's session-bus connection (the AT-SPI
+    // bridge) that nothing frees before exit. Debian builds libdbus without
+    // frame pointers, so the report's stack ends inside it.
+    return "leak:libdbus-1.so\n";
 }
 
 } // extern "C"
