@@ -1,4 +1,4 @@
-// Goes through the program's start-up one step at a time, in main.cpp's order,
+// Goes through the program's start-up one step at a time, in app/quillbrook.cpp's order,
 // and prints what each step cost: wall time, CPU time of the process and the
 // growth of its peak resident memory. Runs on a real X server (DISPLAY), in a
 // folder that holds a names file, like the program itself.
