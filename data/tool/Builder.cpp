@@ -220,6 +220,29 @@ Pool& BandOf(GroupPools& pools, std::size_t g, double band) {
     return *pools.bands[g];
 }
 
+// Withdraws every place `name` holds in `listing` from `pool`, which draws
+// over that listing.
+void WithdrawName(Pool& pool, const Listing& listing, const std::string& name) {
+    for (std::size_t i = 0; i < listing.names.size(); ++i) {
+        if (listing.names[i] == name) {
+            pool.Withdraw(i);
+        }
+    }
+}
+
+// How many rows each name of one kind has taken, against the most it may take.
+class RowCounter {
+public:
+    explicit RowCounter(int cap) : cap_(cap) {}
+
+    // Counts one more row for `name`; true once it has as many as the cap allows.
+    bool CountReachesCap(const std::string& name) { return ++rows_[name] >= cap_; }
+
+private:
+    int cap_;
+    std::map<std::string, int> rows_;
+};
+
 // Each group's number of people: its share of `rows`, rounded so that the
 // numbers add up to `rows` (largest remainder first, then file order).
 std::vector<int> Quotas(const std::vector<OriginGroup>& groups, int rows) {
@@ -266,22 +289,8 @@ std::vector<Person> BuildGender(const CategorySource& source, Gender gender,
     std::set<std::string> taken;
     // The cap holds for the whole category and gender: a name that serves
     // several groups counts once, and leaves every group's pool at its cap.
-    std::map<std::string, int> givenCount;
-    std::map<std::string, int> surnameCount;
-    const auto accept = [&](std::map<std::string, int>& counts, const std::string& name, int most,
-                            Pool GroupPools::*pool, Listing GroupPools::*listing) {
-        if (++counts[name] < most) {
-            return;
-        }
-        for (auto& group : groups) {
-            const auto& names = (group.*listing).names;
-            for (std::size_t i = 0; i < names.size(); ++i) {
-                if (names[i] == name) {
-                    (group.*pool).Withdraw(i);
-                }
-            }
-        }
-    };
+    RowCounter givenRows(cap);
+    RowCounter surnameRows(surnameCap);
     int owed = options.rowsPerGender;
     const long attempts = 50L * options.rowsPerGender;
     for (long attempt = 0; attempt < attempts && owed > 0; ++attempt) {
@@ -332,9 +341,16 @@ std::vector<Person> BuildGender(const CategorySource& source, Gender gender,
             continue;
         }
         Person person = std::move(*drawn);
-        accept(givenCount, person.givenName, cap, &GroupPools::givenPool, &GroupPools::given);
-        accept(surnameCount, person.surname, surnameCap, &GroupPools::surnamePool,
-               &GroupPools::surnames);
+        if (givenRows.CountReachesCap(person.givenName)) {
+            for (auto& pools : groups) {
+                WithdrawName(pools.givenPool, pools.given, person.givenName);
+            }
+        }
+        if (surnameRows.CountReachesCap(person.surname)) {
+            for (auto& pools : groups) {
+                WithdrawName(pools.surnamePool, pools.surnames, person.surname);
+            }
+        }
         --group.quota;
         --owed;
         people.push_back(std::move(person));

@@ -160,326 +160,396 @@ bool IsBlank(std::string_view line) {
     return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-} // namespace
-
-CategorySource ParseSource(const std::string& path, std::string_view text,
-                           std::vector<std::string>& errors) {
-    CategorySource result;
-    result.path = path;
-    result.category = std::filesystem::path(path).stem().string();
-    const auto fail = [&](int line, const std::string& problem) {
-        errors.push_back(Located(path, line, problem));
-    };
-
-    const auto& known = KnownCategories();
-    if (!std::binary_search(known.begin(), known.end(), result.category)) {
-        fail(0, "\"" + result.category + "\" is not a NAME_SET value the program asks for");
-    }
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
-        fail(1, "byte order mark at the start of the file");
-        return result;
-    }
-    if (!text.empty() && text.back() != '\n') {
-        fail(0, "the last line does not end with a line feed");
+// What the parser knows part-way through one file. It reads the file line by
+// line: declarations (initials, cap, group) until the header, then entries;
+// each line's faults are reported where they are found, the whole file's
+// after its last line.
+class SourceParser {
+public:
+    SourceParser(const std::string& path, std::vector<std::string>& errors)
+        : path_(path), errors_(errors) {
+        result_.path = path;
+        result_.category = std::filesystem::path(path).stem().string();
     }
 
-    // (kind, gender, name, group) -> first line, for the duplicate check.
-    std::map<std::tuple<Kind, Gender, std::string, std::string>, int> seen;
-    // (kind, gender, name) -> the line of an entry without a group and of one
-    // with a group: an entry without a group serves every group, so the same
-    // name may not be listed for a group as well.
-    std::map<std::tuple<Kind, Gender, std::string>, std::pair<int, int>> ungroupedAndGrouped;
-    // (kind, gender, group) -> whether the subgroup's first entry had a weight.
-    std::map<std::tuple<Kind, Gender, std::string>, bool> groupWeighted;
-    std::map<std::string, int> declared; // group name -> line
-    bool headerSeen = false;
-    bool groupColumn = false;
-    int initialsLine = 0; // where the "initials" line stands, 0 before it
-    int capLine = 0;      // where the surname cap is declared
-    int lineNumber = 0;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        ++lineNumber;
+    CategorySource Parse(std::string_view text) {
+        if (!CheckFileBytes(text)) {
+            return std::move(result_);
+        }
+        std::size_t start = 0;
+        while (start < text.size()) {
+            const std::size_t end = std::min(text.find('\n', start), text.size());
+            ++lineNumber_;
+            ReadLine(text.substr(start, end - start));
+            start = end + 1;
+        }
+        if (!headerSeen_) {
+            Fail(lineNumber_, "no header line");
+            return std::move(result_);
+        }
+        CheckShares();
+        CheckUnisexClashes();
+        CheckEachGenderCanBeMade();
+        CheckEachGroupCanMakeEveryone();
+        return std::move(result_);
+    }
 
+private:
+    void Fail(int line, const std::string& problem) {
+        errors_.push_back(Located(path_, line, problem));
+    }
+
+    // The file's name and its bytes as a whole; false where no line can be read.
+    bool CheckFileBytes(std::string_view text) {
+        const auto& known = KnownCategories();
+        if (!std::binary_search(known.begin(), known.end(), result_.category)) {
+            Fail(0, "\"" + result_.category + "\" is not a NAME_SET value the program asks for");
+        }
+        if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+            Fail(1, "byte order mark at the start of the file");
+            return false;
+        }
+        if (!text.empty() && text.back() != '\n') {
+            Fail(0, "the last line does not end with a line feed");
+        }
+        return true;
+    }
+
+    void ReadLine(std::string_view line) {
         if (line.find('\r') != std::string_view::npos) {
-            fail(lineNumber, "carriage return (line endings must be LF only)");
-            continue;
+            Fail(lineNumber_, "carriage return (line endings must be LF only)");
+            return;
         }
         if (!DecodeUtf8(line)) {
-            fail(lineNumber, "not valid UTF-8");
-            continue;
+            Fail(lineNumber_, "not valid UTF-8");
+            return;
         }
         if (IsBlank(line) || line.front() == '#') {
-            continue;
+            return;
         }
         const auto fields = SplitTabs(line);
-        if (fields[0] == "initials" || fields[0] == "cap") {
-            if (headerSeen) {
-                fail(lineNumber, std::string(fields[0]) + " lines must come before the header");
-                continue;
-            }
-            if (fields[0] == "initials") {
-                if (fields.size() != 2) {
-                    fail(lineNumber, "initials line has " + std::to_string(fields.size()) +
-                                         " fields, 2 expected (initials<TAB>fathers or middle)");
-                } else if (fields[1] != "fathers" && fields[1] != "middle") {
-                    fail(lineNumber, "initials \"" + std::string(fields[1]) +
-                                         "\" is neither \"fathers\" nor \"middle\"");
-                } else if (initialsLine != 0) {
-                    fail(lineNumber,
-                         "initials are already declared on line " + std::to_string(initialsLine));
-                } else {
-                    initialsLine = lineNumber;
-                    result.initials =
-                        fields[1] == "fathers" ? InitialsRule::Fathers : InitialsRule::MiddleNames;
-                }
-                continue;
-            }
-            if (fields.size() != 3) {
-                fail(lineNumber, "cap line has " + std::to_string(fields.size()) +
-                                     " fields, 3 expected (cap<TAB>surname<TAB>per-mille)");
-            } else if (fields[1] != "surname") {
-                fail(lineNumber, "cap for \"" + std::string(fields[1]) +
-                                     "\": only surnames take a cap of their own");
-            } else if (const auto cap = ParseWeight(fields[2]); !cap || *cap > 1000) {
-                fail(lineNumber, "cap \"" + std::string(fields[2]) +
-                                     "\" is not a whole number of rows per thousand, "
-                                     "from 1 to 1000");
-            } else if (capLine != 0) {
-                fail(lineNumber,
-                     "the surname cap is already declared on line " + std::to_string(capLine));
+        if (fields[0] == "initials" || fields[0] == "cap" || fields[0] == "group") {
+            if (headerSeen_) {
+                Fail(lineNumber_, std::string(fields[0]) + " lines must come before the header");
+            } else if (fields[0] == "initials") {
+                ReadInitials(fields);
+            } else if (fields[0] == "cap") {
+                ReadCap(fields);
             } else {
-                capLine = lineNumber;
-                result.surnameCapPerMille = static_cast<int>(*cap);
+                ReadGroup(fields);
             }
-            continue;
+        } else if (!headerSeen_) {
+            ReadHeader(line);
+        } else if (auto entry = ReadEntry(fields)) {
+            if (CheckAgainstEarlierEntries(*entry)) {
+                result_.entries.push_back(std::move(*entry));
+            }
         }
-        if (fields[0] == "group") {
-            if (headerSeen) {
-                fail(lineNumber, "group lines must come before the header");
-                continue;
-            }
-            if (fields.size() != 3) {
-                fail(lineNumber, "group line has " + std::to_string(fields.size()) +
-                                     " fields, 3 expected (group<TAB>name<TAB>share)");
-                continue;
-            }
-            const std::string name(fields[1]);
-            if (!IsSourceTag(name)) {
-                fail(lineNumber,
-                     "group name \"" + name + "\" must be lower-case letters, digits and hyphens");
-                continue;
-            }
-            const auto share = ParseShare(fields[2]);
-            if (!share) {
-                fail(lineNumber, "share \"" + std::string(fields[2]) + "\" of group \"" + name +
-                                     "\" is not a percentage above 0 and at most 100, "
-                                     "with at most one decimal");
-                continue;
-            }
-            const auto [it, first] = declared.emplace(name, lineNumber);
-            if (!first) {
-                fail(lineNumber, "group \"" + name + "\" is already declared on line " +
-                                     std::to_string(it->second));
-                continue;
-            }
-            result.groups.push_back({name, *share, lineNumber});
-            continue;
-        }
-        if (!headerSeen) {
-            headerSeen = true;
-            groupColumn = line == kGroupHeader;
-            if (line != kHeader && line != kGroupHeader) {
-                fail(lineNumber,
-                     "the first line that is not a comment or a declaration must be the header "
-                     "\"kind<TAB>gender<TAB>name<TAB>weight<TAB>source\", followed by "
-                     "\"<TAB>group\" in a file that declares groups");
-            } else if (groupColumn && declared.empty()) {
-                fail(lineNumber, "the header has a group column but no group is declared");
-            } else if (!groupColumn && !declared.empty()) {
-                fail(lineNumber, "groups are declared but the header has no group column");
-            }
-            continue;
-        }
+    }
 
-        const std::size_t expected = groupColumn ? 6 : 5;
+    // Declarations
+
+    void ReadInitials(const std::vector<std::string_view>& fields) {
+        if (fields.size() != 2) {
+            Fail(lineNumber_, "initials line has " + std::to_string(fields.size()) +
+                                  " fields, 2 expected (initials<TAB>fathers or middle)");
+        } else if (fields[1] != "fathers" && fields[1] != "middle") {
+            Fail(lineNumber_, "initials \"" + std::string(fields[1]) +
+                                  "\" is neither \"fathers\" nor \"middle\"");
+        } else if (initialsLine_ != 0) {
+            Fail(lineNumber_,
+                 "initials are already declared on line " + std::to_string(initialsLine_));
+        } else {
+            initialsLine_ = lineNumber_;
+            result_.initials =
+                fields[1] == "fathers" ? InitialsRule::Fathers : InitialsRule::MiddleNames;
+        }
+    }
+
+    void ReadCap(const std::vector<std::string_view>& fields) {
+        if (fields.size() != 3) {
+            Fail(lineNumber_, "cap line has " + std::to_string(fields.size()) +
+                                  " fields, 3 expected (cap<TAB>surname<TAB>per-mille)");
+        } else if (fields[1] != "surname") {
+            Fail(lineNumber_, "cap for \"" + std::string(fields[1]) +
+                                  "\": only surnames take a cap of their own");
+        } else if (const auto cap = ParseWeight(fields[2]); !cap || *cap > 1000) {
+            Fail(lineNumber_, "cap \"" + std::string(fields[2]) +
+                                  "\" is not a whole number of rows per thousand, from 1 to 1000");
+        } else if (capLine_ != 0) {
+            Fail(lineNumber_,
+                 "the surname cap is already declared on line " + std::to_string(capLine_));
+        } else {
+            capLine_ = lineNumber_;
+            result_.surnameCapPerMille = static_cast<int>(*cap);
+        }
+    }
+
+    void ReadGroup(const std::vector<std::string_view>& fields) {
+        if (fields.size() != 3) {
+            Fail(lineNumber_, "group line has " + std::to_string(fields.size()) +
+                                  " fields, 3 expected (group<TAB>name<TAB>share)");
+            return;
+        }
+        const std::string name(fields[1]);
+        if (!IsSourceTag(name)) {
+            Fail(lineNumber_,
+                 "group name \"" + name + "\" must be lower-case letters, digits and hyphens");
+            return;
+        }
+        const auto share = ParseShare(fields[2]);
+        if (!share) {
+            Fail(lineNumber_, "share \"" + std::string(fields[2]) + "\" of group \"" + name +
+                                  "\" is not a percentage above 0 and at most 100, "
+                                  "with at most one decimal");
+            return;
+        }
+        const auto [it, first] = declaredGroups_.emplace(name, lineNumber_);
+        if (!first) {
+            Fail(lineNumber_, "group \"" + name + "\" is already declared on line " +
+                                  std::to_string(it->second));
+            return;
+        }
+        result_.groups.push_back({name, *share, lineNumber_});
+    }
+
+    // Header: the first line that is neither a comment nor a declaration,
+    // whatever it holds; the entries follow it.
+    void ReadHeader(std::string_view line) {
+        headerSeen_ = true;
+        groupColumn_ = line == kGroupHeader;
+        if (line != kHeader && line != kGroupHeader) {
+            Fail(lineNumber_,
+                 "the first line that is not a comment or a declaration must be the header "
+                 "\"kind<TAB>gender<TAB>name<TAB>weight<TAB>source\", followed by "
+                 "\"<TAB>group\" in a file that declares groups");
+        } else if (groupColumn_ && declaredGroups_.empty()) {
+            Fail(lineNumber_, "the header has a group column but no group is declared");
+        } else if (!groupColumn_ && !declaredGroups_.empty()) {
+            Fail(lineNumber_, "groups are declared but the header has no group column");
+        }
+    }
+
+    // Entries
+
+    // One entry line's fields, each checked on its own; empty after a fault.
+    std::optional<Entry> ReadEntry(const std::vector<std::string_view>& fields) {
+        const std::size_t expected = groupColumn_ ? 6 : 5;
         if (fields.size() != expected) {
-            fail(lineNumber, std::to_string(fields.size()) + " fields, " +
-                                 std::to_string(expected) + " expected");
-            continue;
+            Fail(lineNumber_, std::to_string(fields.size()) + " fields, " +
+                                  std::to_string(expected) + " expected");
+            return std::nullopt;
         }
         Entry entry;
-        entry.line = lineNumber;
+        entry.line = lineNumber_;
         const auto kind = ParseKind(fields[0]);
         if (!kind) {
-            fail(lineNumber,
+            Fail(lineNumber_,
                  "kind \"" + std::string(fields[0]) + "\" is none of given, middle, surname");
-            continue;
+            return std::nullopt;
         }
         entry.kind = *kind;
         const auto gender = ParseGender(entry.kind, fields[1]);
         if (!gender) {
-            fail(lineNumber, "gender \"" + std::string(fields[1]) + "\" is not allowed for " +
-                                 std::string(KindWord(entry.kind)) +
-                                 (entry.kind == Kind::Surname ? " (male, female or any)"
-                                                              : " (male, female or unisex)"));
-            continue;
+            Fail(lineNumber_, "gender \"" + std::string(fields[1]) + "\" is not allowed for " +
+                                  std::string(KindWord(entry.kind)) +
+                                  (entry.kind == Kind::Surname ? " (male, female or any)"
+                                                               : " (male, female or unisex)"));
+            return std::nullopt;
         }
         entry.gender = *gender;
         entry.name = std::string(fields[2]);
         if (const auto problem = NameTextProblem(entry.name)) {
-            fail(lineNumber, "name \"" + entry.name + "\": " + *problem);
-            continue;
+            Fail(lineNumber_, "name \"" + entry.name + "\": " + *problem);
+            return std::nullopt;
         }
         if (!fields[3].empty()) {
             entry.weight = ParseWeight(fields[3]);
             if (!entry.weight) {
-                fail(lineNumber, "weight \"" + std::string(fields[3]) +
-                                     "\" is not a positive whole number (or empty)");
-                continue;
+                Fail(lineNumber_, "weight \"" + std::string(fields[3]) +
+                                      "\" is not a positive whole number (or empty)");
+                return std::nullopt;
             }
         }
         entry.source = std::string(fields[4]);
         if (!IsSourceTag(entry.source)) {
-            fail(lineNumber, "source tag \"" + entry.source +
-                                 "\" must be lower-case letters, digits and hyphens");
-            continue;
+            Fail(lineNumber_, "source tag \"" + entry.source +
+                                  "\" must be lower-case letters, digits and hyphens");
+            return std::nullopt;
         }
-        if (groupColumn) {
+        if (groupColumn_) {
             entry.group = std::string(fields[5]);
-            if (!entry.group.empty() && declared.count(entry.group) == 0) {
-                fail(lineNumber, "group \"" + entry.group + "\" is not declared before the header");
-                continue;
+            if (!entry.group.empty() && declaredGroups_.count(entry.group) == 0) {
+                Fail(lineNumber_,
+                     "group \"" + entry.group + "\" is not declared before the header");
+                return std::nullopt;
             }
         }
+        return entry;
+    }
+
+    // The rules an entry must keep with the entries before it; false after a fault.
+    bool CheckAgainstEarlierEntries(const Entry& entry) {
         const std::string groupWords =
             entry.group.empty() ? "" : " of group \"" + entry.group + "\"";
         const auto subgroup = std::make_tuple(entry.kind, entry.gender, entry.group);
         const auto [groupIt, firstOfGroup] =
-            groupWeighted.emplace(subgroup, entry.weight.has_value());
+            subgroupWeighted_.emplace(subgroup, entry.weight.has_value());
         if (!firstOfGroup && groupIt->second != entry.weight.has_value()) {
-            fail(lineNumber, "the " + std::string(KindWord(entry.kind)) + " " +
-                                 std::string(GenderWord(entry.gender)) + " names" + groupWords +
-                                 " mix given weights and empty ones");
-            continue;
+            Fail(lineNumber_, "the " + std::string(KindWord(entry.kind)) + " " +
+                                  std::string(GenderWord(entry.gender)) + " names" + groupWords +
+                                  " mix given weights and empty ones");
+            return false;
         }
-        const auto [seenIt, firstTime] = seen.emplace(
-            std::make_tuple(entry.kind, entry.gender, entry.name, entry.group), lineNumber);
+        const auto [seenIt, firstTime] = firstLines_.emplace(
+            std::make_tuple(entry.kind, entry.gender, entry.name, entry.group), lineNumber_);
         if (!firstTime) {
-            fail(lineNumber, "\"" + entry.name + "\" is already listed as " +
-                                 std::string(KindWord(entry.kind)) + " " +
-                                 std::string(GenderWord(entry.gender)) + groupWords + " on line " +
-                                 std::to_string(seenIt->second));
-            continue;
+            Fail(lineNumber_, "\"" + entry.name + "\" is already listed as " +
+                                  std::string(KindWord(entry.kind)) + " " +
+                                  std::string(GenderWord(entry.gender)) + groupWords + " on line " +
+                                  std::to_string(seenIt->second));
+            return false;
         }
-        auto& lines = ungroupedAndGrouped[std::make_tuple(entry.kind, entry.gender, entry.name)];
-        (entry.group.empty() ? lines.first : lines.second) = lineNumber;
+        auto& lines = ungroupedAndGrouped_[std::make_tuple(entry.kind, entry.gender, entry.name)];
+        (entry.group.empty() ? lines.first : lines.second) = lineNumber_;
         if (lines.first != 0 && lines.second != 0) {
             const int other = entry.group.empty() ? lines.second : lines.first;
-            fail(lineNumber, "\"" + entry.name + "\" is listed both without a group, for every " +
-                                 "group, and for a group (lines " +
-                                 std::to_string(std::min(other, lineNumber)) + " and " +
-                                 std::to_string(std::max(other, lineNumber)) + ")");
-            continue;
+            Fail(lineNumber_, "\"" + entry.name + "\" is listed both without a group, for every " +
+                                  "group, and for a group (lines " +
+                                  std::to_string(std::min(other, lineNumber_)) + " and " +
+                                  std::to_string(std::max(other, lineNumber_)) + ")");
+            return false;
         }
-        result.entries.push_back(std::move(entry));
+        return true;
     }
-    if (!headerSeen) {
-        fail(lineNumber, "no header line");
-        return result;
-    }
-    if (!result.groups.empty()) {
+
+    // Whole-file checks: what the builder needs to make a person of each gender.
+
+    void CheckShares() {
+        if (result_.groups.empty()) {
+            return;
+        }
         int total = 0;
-        for (const auto& group : result.groups) {
+        for (const auto& group : result_.groups) {
             total += group.sharePerMille;
         }
         if (total != 1000) {
-            fail(result.groups.front().line,
+            Fail(result_.groups.front().line,
                  "the group shares add up to " + Percent(total) + " %, not 100 %");
         }
     }
 
-    // Whole-file rules: what the builder needs to make a person of each gender.
-    // (kind, name) -> the groups its unisex entries serve ("" for every group).
-    std::map<std::pair<Kind, std::string>, std::set<std::string>> unisex;
-    for (const auto& entry : result.entries) {
-        if (entry.kind != Kind::Surname && entry.gender == Gender::Unisex) {
-            unisex[{entry.kind, entry.name}].insert(entry.group);
-        }
-    }
-    bool anySurname = false;
-    bool gendered[2] = {false, false};
-    bool given[2] = {false, false};
-    for (const auto& entry : result.entries) {
-        if (entry.kind == Kind::Surname) {
-            if (entry.gender == Gender::Any) {
-                anySurname = true;
-            } else {
-                gendered[entry.gender == Gender::Female ? 1 : 0] = true;
-            }
-            continue;
-        }
-        if (entry.kind == Kind::Given) {
-            if (entry.gender == Gender::Unisex) {
-                given[0] = given[1] = true;
-            } else {
-                given[entry.gender == Gender::Female ? 1 : 0] = true;
+    // A unisex entry and a gendered one of the same name clash where they
+    // serve a group in common: the same group, or any group when either has none.
+    void CheckUnisexClashes() {
+        // (kind, name) -> the groups its unisex entries serve ("" for every group).
+        std::map<std::pair<Kind, std::string>, std::set<std::string>> unisex;
+        for (const auto& entry : result_.entries) {
+            if (entry.kind != Kind::Surname && entry.gender == Gender::Unisex) {
+                unisex[{entry.kind, entry.name}].insert(entry.group);
             }
         }
-        if (entry.gender == Gender::Unisex) {
-            continue;
+        for (const auto& entry : result_.entries) {
+            if (entry.kind == Kind::Surname || entry.gender == Gender::Unisex) {
+                continue;
+            }
+            const auto it = unisex.find({entry.kind, entry.name});
+            if (it != unisex.end() && (entry.group.empty() || it->second.count("") > 0 ||
+                                       it->second.count(entry.group) > 0)) {
+                Fail(entry.line, "\"" + entry.name + "\" is listed both as unisex and as " +
+                                     std::string(GenderWord(entry.gender)) +
+                                     (entry.kind == Kind::Middle ? " middle name" : ""));
+            }
         }
-        // A unisex entry and a gendered one clash where they serve a group in
-        // common: the same group, or any group when either has none.
-        const auto it = unisex.find({entry.kind, entry.name});
-        if (it != unisex.end() && (entry.group.empty() || it->second.count("") > 0 ||
-                                   it->second.count(entry.group) > 0)) {
-            fail(entry.line, "\"" + entry.name + "\" is listed both as unisex and as " +
-                                 std::string(GenderWord(entry.gender)) +
-                                 (entry.kind == Kind::Middle ? " middle name" : ""));
+    }
+
+    // Surnames either for any gender or for each, and given names for both.
+    void CheckEachGenderCanBeMade() {
+        bool anySurname = false;
+        bool gendered[2] = {false, false}; // men's, women's surnames
+        bool given[2] = {false, false};
+        for (const auto& entry : result_.entries) {
+            const int woman = entry.gender == Gender::Female ? 1 : 0;
+            if (entry.kind == Kind::Surname) {
+                (entry.gender == Gender::Any ? anySurname : gendered[woman]) = true;
+            } else if (entry.kind == Kind::Given) {
+                if (entry.gender == Gender::Unisex) {
+                    given[0] = given[1] = true;
+                } else {
+                    given[woman] = true;
+                }
+            }
+        }
+        result_.gendersSurnames = gendered[0] || gendered[1];
+        if (anySurname && result_.gendersSurnames) {
+            Fail(0, "surnames are listed both as \"any\" and by gender; use one or the other");
+        } else if (!anySurname && !(gendered[0] && gendered[1])) {
+            Fail(0, "surnames are missing for a gender (list \"any\", or both male and female)");
+        }
+        if (!given[0] || !given[1]) {
+            Fail(0, std::string("no given names for ") + (!given[0] ? "men" : "women"));
         }
     }
-    result.gendersSurnames = gendered[0] || gendered[1];
-    if (anySurname && result.gendersSurnames) {
-        fail(0, "surnames are listed both as \"any\" and by gender; use one or the other");
-    } else if (!anySurname && !(gendered[0] && gendered[1])) {
-        fail(0, "surnames are missing for a gender (list \"any\", or both male and female)");
-    }
-    if (!given[0] || !given[1]) {
-        fail(0, std::string("no given names for ") + (!given[0] ? "men" : "women"));
-    }
+
     // Each group must be able to make a person of each gender from its own
     // entries and those without a group.
-    for (const auto& group : result.groups) {
-        for (const auto gender : {Gender::Male, Gender::Female}) {
-            bool hasGiven = false;
-            bool hasSurname = false;
-            for (const auto& entry : result.entries) {
-                if (!entry.group.empty() && entry.group != group.name) {
-                    continue;
+    void CheckEachGroupCanMakeEveryone() {
+        for (const auto& group : result_.groups) {
+            for (const auto gender : {Gender::Male, Gender::Female}) {
+                bool hasGiven = false;
+                bool hasSurname = false;
+                for (const auto& entry : result_.entries) {
+                    if (!entry.group.empty() && entry.group != group.name) {
+                        continue;
+                    }
+                    if (entry.kind == Kind::Given &&
+                        (entry.gender == gender || entry.gender == Gender::Unisex)) {
+                        hasGiven = true;
+                    }
+                    if (entry.kind == Kind::Surname &&
+                        (entry.gender == gender || entry.gender == Gender::Any)) {
+                        hasSurname = true;
+                    }
                 }
-                if (entry.kind == Kind::Given &&
-                    (entry.gender == gender || entry.gender == Gender::Unisex)) {
-                    hasGiven = true;
+                const std::string whom = gender == Gender::Male ? "men" : "women";
+                if (!hasGiven) {
+                    Fail(group.line, "group \"" + group.name + "\" has no given names for " + whom);
                 }
-                if (entry.kind == Kind::Surname &&
-                    (entry.gender == gender || entry.gender == Gender::Any)) {
-                    hasSurname = true;
+                if (!hasSurname) {
+                    Fail(group.line, "group \"" + group.name + "\" has no surnames for " + whom);
                 }
-            }
-            const std::string whom = gender == Gender::Male ? "men" : "women";
-            if (!hasGiven) {
-                fail(group.line, "group \"" + group.name + "\" has no given names for " + whom);
-            }
-            if (!hasSurname) {
-                fail(group.line, "group \"" + group.name + "\" has no surnames for " + whom);
             }
         }
     }
-    return result;
+
+    const std::string& path_;
+    std::vector<std::string>& errors_;
+    CategorySource result_;
+    int lineNumber_ = 0;
+
+    // Declarations
+    bool headerSeen_ = false;
+    bool groupColumn_ = false;
+    int initialsLine_ = 0;                      // where the initials are declared, 0 before
+    int capLine_ = 0;                           // where the surname cap is declared, 0 before
+    std::map<std::string, int> declaredGroups_; // group name -> line
+
+    // Entries so far
+    // (kind, gender, name, group) -> first line, for the duplicate check.
+    std::map<std::tuple<Kind, Gender, std::string, std::string>, int> firstLines_;
+    // (kind, gender, name) -> the line of an entry without a group and of one
+    // with a group: an entry without a group serves every group, so the same
+    // name may not be listed for a group as well.
+    std::map<std::tuple<Kind, Gender, std::string>, std::pair<int, int>> ungroupedAndGrouped_;
+    // (kind, gender, group) -> whether the subgroup's first entry had a weight.
+    std::map<std::tuple<Kind, Gender, std::string>, bool> subgroupWeighted_;
+};
+
+} // namespace
+
+CategorySource ParseSource(const std::string& path, std::string_view text,
+                           std::vector<std::string>& errors) {
+    return SourceParser(path, errors).Parse(text);
 }
 
 std::vector<CategorySource> ReadSourceDirectory(const std::filesystem::path& directory,

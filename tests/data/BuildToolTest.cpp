@@ -110,6 +110,114 @@ TEST(SourceFormat, ReportsEachFaultWithItsFileAndLine) {
     }
 }
 
+TEST(SourceFormat, ReportsEveryFaultOfAFileWithItsExactMessageInFileOrder) {
+    struct Case {
+        std::string what;
+        std::string text;
+        std::vector<std::string> errors; // after "<path>:"
+        std::string path = "/src/Polish.tsv";
+    };
+    // A man, a woman and a surname on lines 3 to 5; what a case adds starts on line 6.
+    const std::string body = kHead + "given\tmale\tJan\t\tknowledge\n"
+                                     "given\tfemale\tEwa\t\tknowledge\n"
+                                     "surname\tany\tNowak\t\tknowledge\n";
+    const std::string notAWeight = "\" is not a positive whole number (or empty)";
+    const std::string notATag = "\" must be lower-case letters, digits and hyphens";
+    const std::string missingSurnames =
+        "0: surnames are missing for a gender (list \"any\", or both male and female)";
+    const std::vector<Case> cases{
+        {"a byte order mark ends the reading",
+         "\xEF\xBB\xBF" + body + "nick\tmale\tJanek\t\tknowledge",
+         {"1: byte order mark at the start of the file"}},
+        {"a category the program never asks for, with a byte order mark",
+         "\xEF\xBB\xBF" + body,
+         {"0: \"English\" is not a NAME_SET value the program asks for",
+          "1: byte order mark at the start of the file"},
+         "/src/English.tsv"},
+        {"a category in the wrong case",
+         body,
+         {"0: \"polish\" is not a NAME_SET value the program asks for"},
+         "/src/polish.tsv"},
+        {"no line feed after the last line",
+         body.substr(0, body.size() - 1),
+         {"0: the last line does not end with a line feed"}},
+        {"carriage returns, in a comment too",
+         "# fixture\r\n" + body.substr(kHead.find('\n') + 1) +
+             "given\tmale\tPiotr\t\tknowledge\r\n",
+         {"1: carriage return (line endings must be LF only)",
+          "6: carriage return (line endings must be LF only)"}},
+        {"bytes that are not UTF-8, in a comment too",
+         "# caf\xC3\n" + body.substr(kHead.find('\n') + 1) + "given\tmale\tJ\xFFn\t\tknowledge\n",
+         {"1: not valid UTF-8", "6: not valid UTF-8"}},
+        {"a header without the weight column",
+         "# fixture\nkind\tgender\tname\tsource\n" + body.substr(kHead.size()),
+         {"2: the first line that is not a comment or a declaration must be the header "
+          "\"kind<TAB>gender<TAB>name<TAB>weight<TAB>source\", followed by \"<TAB>group\" in a "
+          "file that declares groups"}},
+        {"lines of four and six fields",
+         body + "given\tmale\tPiotr\t\ngiven\tmale\tPiotr\t\tknowledge\textra\n",
+         {"6: 4 fields, 5 expected", "7: 6 fields, 5 expected"}},
+        {"kinds and genders outside the format",
+         body + "nick\tmale\tJanek\t\tknowledge\nsurname\tunisex\tKowal\t\tknowledge\n"
+                "given\tany\tAla\t\tknowledge\nmiddle\tMale\tAla\t\tknowledge\n",
+         {"6: kind \"nick\" is none of given, middle, surname",
+          "7: gender \"unisex\" is not allowed for surname (male, female or any)",
+          "8: gender \"any\" is not allowed for given (male, female or unisex)",
+          "9: gender \"Male\" is not allowed for middle (male, female or unisex)"}},
+        {"names that are no person's name",
+         body + "given\tmale\tJan \t\tknowledge\ngiven\tmale\t\t\tknowledge\n",
+         {"6: name \"Jan \": blank at the start or end", "7: name \"\": empty name"}},
+        {"weights that are not positive whole numbers",
+         body + "given\tmale\tA\t0\tknowledge\ngiven\tmale\tB\t-4\tknowledge\n"
+                "given\tmale\tC\t2.5\tknowledge\ngiven\tmale\tD\t012\tknowledge\n"
+                "given\tmale\tE\t1234567890123\tknowledge\n",
+         {"6: weight \"0" + notAWeight, "7: weight \"-4" + notAWeight,
+          "8: weight \"2.5" + notAWeight, "9: weight \"012" + notAWeight,
+          "10: weight \"1234567890123" + notAWeight}},
+        {"source tags outside lower-case letters, digits and inner hyphens",
+         body +
+             "given\tmale\tA\t\tKnowledge!\ngiven\tmale\tB\t\t\ngiven\tmale\tC\t\t-wiki\n"
+             "given\tmale\tD\t\t" +
+             std::string(41, 'w') + "\n",
+         {"6: source tag \"Knowledge!" + notATag, "7: source tag \"" + notATag,
+          "8: source tag \"-wiki" + notATag, "9: source tag \"" + std::string(41, 'w') + notATag}},
+        {"a name listed twice",
+         body + "given\tmale\tJan\t\tknowledge\n",
+         {"6: \"Jan\" is already listed as given male on line 3"}},
+        {"a weight among names without one",
+         body + "given\tmale\tPiotr\t5\tknowledge\n",
+         {"6: the given male names mix given weights and empty ones"}},
+        {"names both unisex and gendered",
+         body + "given\tunisex\tJan\t\tknowledge\nmiddle\tunisex\tOla\t\tknowledge\n"
+                "middle\tfemale\tOla\t\tknowledge\n",
+         {"3: \"Jan\" is listed both as unisex and as male",
+          "8: \"Ola\" is listed both as unisex and as female middle name"}},
+        {"an empty file", "", {"0: no header line"}},
+        {"only comments and blank lines", "# only comments\n\n \t\n", {"3: no header line"}},
+        {"only the header", kHead, {missingSurnames, "0: no given names for men"}},
+        {"only a man",
+         kHead + "given\tmale\tJan\t\tknowledge\n",
+         {missingSurnames, "0: no given names for women"}},
+        {"surnames both for any gender and by gender",
+         kHead + "given\tunisex\tAlex\t\tknowledge\nsurname\tmale\tNowak\t\tknowledge\n"
+                 "surname\tfemale\tNowak\t\tknowledge\nsurname\tany\tLis\t\tknowledge\n",
+         {"0: surnames are listed both as \"any\" and by gender; use one or the other"}},
+        {"surnames for men only",
+         kHead + "given\tmale\tJan\t\tknowledge\ngiven\tfemale\tEwa\t\tknowledge\n"
+                 "surname\tmale\tNowak\t\tknowledge\n",
+         {missingSurnames}},
+        {"faults of every step, each in its place",
+         kHead + "given\tmale\tJan\t\tknowledge\ngiven\tmale\tJan\t\tknowledge\r\n"
+                 "given\tmale\tJan\t\tknowledge\n \t\nsurname\tany\tNowak\t\tknowledge",
+         {"0: the last line does not end with a line feed",
+          "4: carriage return (line endings must be LF only)",
+          "5: \"Jan\" is already listed as given male on line 3", "0: no given names for women"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(testing::FaultsOf(c.path, c.text), c.errors) << c.what;
+    }
+}
+
 TEST(SourceFormat, RefusesFilesThatCannotMakeAPersonOfEachGender) {
     struct Case {
         std::string file;
