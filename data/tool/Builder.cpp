@@ -320,6 +320,9 @@ std::vector<Person> BuildGender(const CategorySource& source, Gender gender,
         std::optional<Person> drawn;
         for (int tries = 0; tries < 16 && !drawn; ++tries) {
             const std::size_t g = group.givenPool.Draw(random);
+            if (options.refusedFullNames.count({group.given.names[g], surname}) > 0) {
+                continue; // a well-known person's full name
+            }
             // The middle name is another person's name than the given one; a
             // band holding only that one name has no other to give.
             const Pool& band = BandOf(group, g, options.middleBand);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FamousPeople.h"
 #include "Sources.h"
 
 #include <cstdint>
@@ -45,6 +46,9 @@ struct BuildOptions {
     // How far, as a fraction of its list, a middle name's place may lie from
     // the given name's: the initial comes from a name of the same generation.
     double middleBand = 0.25;
+    // Full names of well-known people: a drawn person whose given name and
+    // surname together are one of them is drawn again.
+    FullNames refusedFullNames;
 };
 
 // The weight of each entry of one (kind, gender) group, in file order: its own
@@ -62,7 +66,8 @@ std::vector<double> GroupWeights(const std::vector<const Entry*>& group, double 
 // initial from another given or middle name of the same gender (of men, where
 // the file declares fathers' initials) whose place in its list lies near the
 // given name's (middle-list names fit every place). A file's own surname cap
-// replaces options.capPerMille for its surnames.
+// replaces options.capPerMille for its surnames. No person carries a given
+// name and surname that options.refusedFullNames holds.
 // Throws std::runtime_error when the lists cannot give that many distinct
 // people within the cap.
 std::vector<Person> BuildPeople(const CategorySource& source, const BuildOptions& options);

@@ -1,12 +1,14 @@
 // Builds the names database from the names sources:
 //   quillbrook-build-names --sources DIR --output FILE
 //                          [--rows N] [--cap-per-mille C] [--seed S]
-// DIR holds one <NAME_SET>.tsv per category and a LICENSES folder whose files
+// DIR holds one <NAME_SET>.tsv per category, a famous folder of well-known
+// people whose full names no row may carry, and a LICENSES folder whose files
 // travel inside the database. Any fault in a source is reported as
 // file:line: problem and fails the run without touching FILE.
 
 #include "Builder.h"
 #include "Database.h"
+#include "FamousPeople.h"
 #include "Sources.h"
 
 #include <algorithm>
@@ -101,6 +103,8 @@ int Run(int argc, char** argv) {
 
     std::vector<std::string> errors;
     const auto sources = ReadSourceDirectory(*sourcesDir, errors);
+    options.refusedFullNames =
+        FullNamesOf(ReadFamousDirectory(*sourcesDir / std::string(kFamousFolder), errors));
     if (!errors.empty()) {
         for (const auto& error : errors) {
             std::cerr << error << '\n';

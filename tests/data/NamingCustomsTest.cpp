@@ -105,7 +105,7 @@ TEST_F(NamingCustoms, AWomansInitialIsThatOfAMansNameOfHerGroup) {
         }
         const auto& source = sources_.at(category);
         ASSERT_FALSE(rows_[category].empty()) << category << ": no rows in " << QB_NAMES_DATABASE;
-        BuildOptions options;
+        BuildOptions options = testing::RepositoryBuildOptions();
         options.rowsPerGender = MenOf(category);
         std::map<Row, std::string> originOf;
         for (const auto& person : BuildPeople(source, options)) {

@@ -103,7 +103,7 @@ TEST_F(Origins, EachGroupHoldsItsShareOfTheBuiltRowsWithinThreePoints) {
         ASSERT_EQ(sources_.count(category), 1u) << category;
         ASSERT_FALSE(rows_[category].empty()) << category << ": no rows in " << QB_NAMES_DATABASE;
         // The build's own options, with the row count the file shows.
-        BuildOptions options;
+        BuildOptions options = testing::RepositoryBuildOptions();
         options.rowsPerGender =
             static_cast<int>(std::count_if(rows_[category].begin(), rows_[category].end(),
                                            [](const Row& row) { return row.gender == "male"; }));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Builder.h"
+#include "FamousPeople.h"
 #include "Sources.h"
 #include "common/TempDir.h"
 
@@ -91,16 +93,37 @@ inline std::vector<CategorySource> RepositorySources(std::vector<std::string>& e
     return ReadSourceDirectory(QB_NAMES_SOURCES, errors);
 }
 
-// The faults ParseSource finds in `text`, each without the "<path>:" it starts with.
-inline std::vector<std::string> FaultsOf(const std::string& path, std::string_view text) {
+// The build's options as the repository's build uses them: the defaults, and
+// the full names of the famous-people lists refused. A check that builds a
+// category again to learn its rows' groups must draw exactly what the build drew.
+inline BuildOptions RepositoryBuildOptions() {
     std::vector<std::string> errors;
-    ParseSource(path, text, errors);
+    BuildOptions options;
+    options.refusedFullNames = FullNamesOf(ReadFamousDirectory(
+        std::filesystem::path(QB_NAMES_SOURCES) / std::string(kFamousFolder), errors));
+    if (!errors.empty()) {
+        throw std::runtime_error(errors.front());
+    }
+    return options;
+}
+
+// The faults `parse` (ParseSource, ParseFamousList) finds in `text`, each
+// without the "<path>:" it starts with.
+template <typename Parser>
+std::vector<std::string> FaultsOf(Parser parse, const std::string& path, std::string_view text) {
+    std::vector<std::string> errors;
+    parse(path, text, errors);
     for (auto& error : errors) {
         if (error.rfind(path + ":", 0) == 0) {
             error.erase(0, path.size() + 1);
         }
     }
     return errors;
+}
+
+// The faults ParseSource finds in a names file.
+inline std::vector<std::string> FaultsOf(const std::string& path, std::string_view text) {
+    return FaultsOf(ParseSource, path, text);
 }
 
 // The first `most` problems, one a line, for a failure message.

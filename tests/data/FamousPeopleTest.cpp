@@ -1,0 +1,335 @@
+// The lists of well-known people whose full names the build refuses: their
+// format, the lists in the repository, and the refusal itself.
+
+#include "FamousPeople.h"
+
+#include "Support.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace quillbrook::names_data {
+namespace {
+
+using testing::FaultsOf;
+using testing::Lines;
+using testing::TempDir;
+using testing::WriteAll;
+
+const std::string kPath = "/src/famous/Croatian.tsv";
+const std::string kOpening = "# heads of state and government; sports\ngiven\tsurname\twho\n";
+
+TEST(FamousListFormat, ReadsEachPersonInFileOrderPastCommentsAndBlankLines) {
+    std::vector<std::string> errors;
+    const auto list = ParseFamousList(kPath,
+                                      "# heads of state\n# sports: national team squads\n\n"
+                                      "given\tsurname\twho\n"
+                                      "Franjo\tTuđman\tPresident of Croatia 1990–1999\n\n"
+                                      "# footballers\n"
+                                      "Luka\tModrić\tfootballer\n"
+                                      "Ana\tde la Cruz\tsinger\n",
+                                      errors);
+    EXPECT_TRUE(errors.empty()) << Lines(errors);
+    EXPECT_EQ(list.category, "Croatian");
+    ASSERT_EQ(list.people.size(), 3u);
+    EXPECT_EQ(list.people[0].given, "Franjo");
+    EXPECT_EQ(list.people[0].surname, "Tuđman");
+    EXPECT_EQ(list.people[0].who, "President of Croatia 1990–1999");
+    EXPECT_EQ(list.people[0].line, 5);
+    EXPECT_EQ(list.people[1].line, 8);
+    EXPECT_EQ(list.people[2].surname, "de la Cruz");
+}
+
+TEST(FamousListFormat, ReportsEachFaultWithItsExactMessage) {
+    struct Case {
+        std::string what;
+        std::string path;
+        std::string text;
+        std::vector<std::string> errors; // after "<path>:"
+    };
+    const std::string ok = "Luka\tModrić\tfootballer\n";
+    const std::vector<Case> cases{
+        {"a byte order mark",
+         kPath,
+         "\xEF\xBB\xBF" + kOpening + ok,
+         {"1: byte order mark at the start of the file"}},
+        {"no line feed at the end",
+         kPath,
+         kOpening + "Luka\tModrić\tfootballer",
+         {"0: the last line does not end with a line feed"}},
+        {"a carriage return",
+         kPath,
+         kOpening + "Luka\tModrić\tfootballer\r\n",
+         {"3: carriage return (line endings must be LF only)"}},
+        {"bytes that are not UTF-8",
+         kPath,
+         kOpening + "Luka\tModri\xC4\tfootballer\n",
+         {"3: not valid UTF-8"}},
+        {"an unknown category",
+         "/src/famous/Yugoslav.tsv",
+         kOpening + ok,
+         {"0: \"Yugoslav\" is not a NAME_SET value the program asks for"}},
+        {"no comment before the header",
+         kPath,
+         "given\tsurname\twho\n" + ok,
+         {"1: the list must open with comment lines that say where it came from"}},
+        {"a header of the names files",
+         kPath,
+         "# sources\nkind\tgender\tname\n" + ok,
+         {"2: the first line that is not a comment must be the header "
+          "\"given<TAB>surname<TAB>who\""}},
+        {"a field too few",
+         kPath,
+         kOpening + "Luka\tModrić\n",
+         {"3: 2 fields, 3 expected (given<TAB>surname<TAB>who)"}},
+        {"a field too many",
+         kPath,
+         kOpening + "Luka\tModrić\tfootballer\tRijeka\n",
+         {"3: 4 fields, 3 expected (given<TAB>surname<TAB>who)"}},
+        {"no given name",
+         kPath,
+         kOpening + "\tModrić\tfootballer\n",
+         {"3: given name \"\": empty name"}},
+        {"a surname with a digit",
+         kPath,
+         kOpening + "Luka\tModrić2\tfootballer\n",
+         {"3: surname \"Modrić2\": digit"}},
+        {"a decomposed letter",
+         kPath,
+         kOpening + "Luka\tModric\xCC\x81\tfootballer\n",
+         {"3: surname \"Modric\xCC\x81\": combining mark (not NFC: use the precomposed letter)"}},
+        {"no description",
+         kPath,
+         kOpening + "Luka\tModrić\t\n",
+         {"3: no description of who the person is"}},
+        {"a blank after the description",
+         kPath,
+         kOpening + "Luka\tModrić\tfootballer \n",
+         {"3: blank at the start or end of the description"}},
+        {"a control character in the description",
+         kPath,
+         kOpening + "Luka\tModrić\tfoot\x01"
+                    "baller\n",
+         {"3: a control, zero-width or bidi character in the description"}},
+        {"a combining mark in the description",
+         kPath,
+         kOpening + "Luka\tModrić\tPresident of Croatia\xCC\x81\n",
+         {"3: a combining mark in the description (write precomposed letters)"}},
+        {"a person twice",
+         kPath,
+         kOpening + ok + "Ivan\tRakitić\tfootballer\n" + ok,
+         {"5: \"Luka Modrić\" is already listed on line 3"}},
+        {"no header", kPath, "# only comments\n\n", {"2: no header line"}},
+        {"no person", kPath, kOpening, {"2: no person is listed"}},
+        {"every fault of a run",
+         kPath,
+         kOpening + "Luka\tModrić\n" + "Luka\t\tfootballer\n",
+         {"3: 2 fields, 3 expected (given<TAB>surname<TAB>who)", "4: surname \"\": empty name"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FaultsOf(ParseFamousList, c.path, c.text), c.errors) << c.what;
+    }
+}
+
+TEST(FamousListFormat, AFolderOfListsReadsInNameOrderAndLeavesOutAFaultyFile) {
+    TempDir dir;
+    EXPECT_TRUE([&] {
+        std::vector<std::string> errors;
+        return ReadFamousDirectory(dir / "famous", errors).empty() && errors.empty();
+    }()) << "a sources folder without famous people has no lists and no fault";
+
+    std::filesystem::create_directory(dir / "famous");
+    WriteAll(dir / "famous" / "Danish.tsv", kOpening + "Mette\tFrederiksen\tPrime Minister\n");
+    WriteAll(dir / "famous" / "Croatian.tsv", kOpening + "Luka\tModrić\tfootballer\n");
+    WriteAll(dir / "famous" / "German.tsv", kOpening + "Angela\tMerkel\n");
+    WriteAll(dir / "famous" / "notes.md", "not a list\n");
+    std::vector<std::string> errors;
+    const auto lists = ReadFamousDirectory(dir / "famous", errors);
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(lists[0].category, "Croatian");
+    EXPECT_EQ(lists[1].category, "Danish");
+    EXPECT_EQ(errors,
+              std::vector<std::string>{(dir / "famous" / "German.tsv").string() +
+                                       ":3: 2 fields, 3 expected (given<TAB>surname<TAB>who)"});
+    EXPECT_EQ(FullNamesOf(lists), (FullNames{{"Luka", "Modrić"}, {"Mette", "Frederiksen"}}));
+}
+
+// Six men's and six women's names, three middle names each and six
+// surnames, weighted by rank: the
+// first of each list is drawn about one time in four, so the first man's or
+// woman's name with the first surname makes a few of 80 people.
+CategorySource SmallCulture() {
+    std::string text = "# fixture\n" + std::string(kHeader) + "\n";
+    for (const std::string name : {"Dafydd", "Gareth", "Huw", "Ieuan", "Rhys", "Owain"}) {
+        text += "given\tmale\t" + name + "\t\tknowledge\n";
+    }
+    for (const std::string name : {"Catrin", "Eleri", "Ffion", "Gwen", "Nia", "Siân"}) {
+        text += "given\tfemale\t" + name + "\t\tknowledge\n";
+    }
+    // Middle names fit every given name, so six of each make enough people.
+    for (const std::string name : {"Wyn", "Aled", "Emrys"}) {
+        text += "middle\tmale\t" + name + "\t\tknowledge\n";
+    }
+    for (const std::string name : {"Mair", "Haf", "Lowri"}) {
+        text += "middle\tfemale\t" + name + "\t\tknowledge\n";
+    }
+    for (const std::string name : {"Jones", "Davies", "Evans", "Thomas", "Roberts", "Hughes"}) {
+        text += "surname\tany\t" + name + "\t\tknowledge\n";
+    }
+    std::vector<std::string> errors;
+    auto source = ParseSource("Welsh.tsv", text, errors);
+    EXPECT_TRUE(errors.empty()) << Lines(errors);
+    return source;
+}
+
+// How many of `people` carry each (given name, surname).
+std::map<std::pair<std::string, std::string>, int>
+CountFullNames(const std::vector<Person>& people) {
+    std::map<std::pair<std::string, std::string>, int> counts;
+    for (const auto& person : people) {
+        ++counts[{person.givenName, person.surname}];
+    }
+    return counts;
+}
+
+TEST(RefusedFullNames, NoPersonCarriesOneAndBothNamesStillServeOthers) {
+    const auto source = SmallCulture();
+    BuildOptions options;
+    options.rowsPerGender = 80;
+    options.capPerMille = 1000;
+    const FullNames famous{{"Dafydd", "Jones"}, {"Catrin", "Jones"}};
+
+    const auto free = CountFullNames(BuildPeople(source, options));
+    for (const auto& name : famous) {
+        ASSERT_GT(free.count(name) ? free.at(name) : 0, 0)
+            << name.first << " " << name.second << " comes out when nothing is refused";
+    }
+
+    options.refusedFullNames = famous;
+    const auto people = BuildPeople(source, options);
+    EXPECT_EQ(people.size(), 160u);
+    const auto refused = CountFullNames(people);
+    std::set<std::string> withJones;
+    std::set<std::string> ofDafyddOrCatrin;
+    for (const auto& [name, count] : refused) {
+        EXPECT_EQ(famous.count(name), 0u) << name.first << " " << name.second << ": " << count;
+        if (name.second == "Jones") {
+            withJones.insert(name.first);
+        }
+        if (name.first == "Dafydd" || name.first == "Catrin") {
+            ofDafyddOrCatrin.insert(name.second);
+        }
+    }
+    EXPECT_GE(withJones.size(), 4u) << "Jones goes on with other given names";
+    EXPECT_GE(ofDafyddOrCatrin.size(), 4u) << "Dafydd and Catrin go on with other surnames";
+
+    const auto again = BuildPeople(source, options);
+    EXPECT_TRUE(std::equal(people.begin(), people.end(), again.begin(), again.end(),
+                           [](const Person& a, const Person& b) {
+                               return a.givenName == b.givenName &&
+                                      a.middleInitial == b.middleInitial &&
+                                      a.surname == b.surname && a.gender == b.gender;
+                           }))
+        << "the same sources and refusals give the same people";
+}
+
+TEST(RefusedFullNames, TheToolReadsTheFamousFolderAndFailsOnAFaultyList) {
+    TempDir dir;
+    std::string names = "# fixture\n" + std::string(kHeader) + "\n";
+    for (int i = 0; i < 30; ++i) {
+        const std::string suffix(1, static_cast<char>('a' + i % 26));
+        const std::string stem = i < 26 ? "" : "x";
+        names += "given\tmale\tMar" + stem + suffix + "\t\tknowledge\n";
+        names += "given\tfemale\tLis" + stem + suffix + "\t\tknowledge\n";
+        names += "surname\tany\tHol" + stem + suffix + "\t\tknowledge\n";
+    }
+    WriteAll(dir / "Welsh.tsv", names);
+    std::filesystem::create_directory(dir / "famous");
+    // Someone of another category: the refusal holds in every category.
+    WriteAll(dir / "famous" / "Danish.tsv",
+             kOpening + "Mara\tHola\tfootballer\nLisa\tHola\tsinger\n");
+    const auto run =
+        testing::RunTool(dir.path(), dir / "out.sqlite", "--rows 200 --cap-per-mille 200");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const auto people = testing::ReadBuiltPeople((dir / "out.sqlite").c_str());
+    ASSERT_EQ(people.count("Welsh"), 1u);
+    int hola = 0;
+    for (const auto& person : people.at("Welsh")) {
+        EXPECT_FALSE(person.surname == "Hola" && (person.given == "Mara" || person.given == "Lisa"))
+            << person.given << " " << person.initial << " " << person.surname;
+        hola += person.surname == "Hola" ? 1 : 0;
+    }
+    EXPECT_GT(hola, 0) << "the surname itself is not refused";
+
+    WriteAll(dir / "famous" / "Danish.tsv", kOpening + "Mara\tHola\n");
+    WriteAll(dir / "out.sqlite", "the previous build");
+    const auto faulty = testing::RunTool(dir.path(), dir / "out.sqlite");
+    EXPECT_EQ(faulty.exitCode, 1);
+    EXPECT_NE(
+        faulty.errors.find((dir / "famous" / "Danish.tsv").string() + ":3: 2 fields, 3 expected"),
+        std::string::npos)
+        << faulty.errors;
+    EXPECT_EQ(testing::ReadBytes(dir / "out.sqlite"), "the previous build");
+}
+
+class RepositoryFamousLists : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        lists_ = ReadFamousDirectory(
+            std::filesystem::path(QB_NAMES_SOURCES) / std::string(kFamousFolder), errors_);
+    }
+    static std::vector<std::string> errors_;
+    static std::vector<FamousList> lists_;
+};
+
+std::vector<std::string> RepositoryFamousLists::errors_;
+std::vector<FamousList> RepositoryFamousLists::lists_;
+
+TEST_F(RepositoryFamousLists, EveryListIsWellFormed) {
+    EXPECT_TRUE(errors_.empty()) << Lines(errors_);
+}
+
+// Forty people are enough to hold the heads of state and government, the
+// sportspeople and the artists whose full names a reader knows at once.
+TEST_F(RepositoryFamousLists, EveryListNamesAtLeastFortyPeople) {
+    std::vector<std::string> problems;
+    for (const auto& list : lists_) {
+        if (list.people.size() < 40) {
+            problems.push_back(list.category + ": " + std::to_string(list.people.size()));
+        }
+    }
+    EXPECT_TRUE(problems.empty()) << "fewer than 40 people:" << Lines(problems);
+}
+
+// A reader who knows a famous full name knows it whatever the category it is
+// shown under, so no row of any category carries a name of any list.
+TEST_F(RepositoryFamousLists, NoRowOfTheBuiltFileCarriesAListedFullName) {
+    ASSERT_TRUE(errors_.empty()) << Lines(errors_);
+    std::map<std::pair<std::string, std::string>, std::string> listed; // -> category and who
+    for (const auto& list : lists_) {
+        for (const auto& person : list.people) {
+            listed.emplace(std::make_pair(person.given, person.surname),
+                           list.category + ": " + person.who);
+        }
+    }
+    const auto built = testing::ReadBuiltPeople(QB_NAMES_DATABASE);
+    ASSERT_EQ(built.size(), KnownCategories().size()) << "cannot read " << QB_NAMES_DATABASE;
+    std::vector<std::string> problems;
+    for (const auto& [category, people] : built) {
+        for (const auto& person : people) {
+            const auto it = listed.find({person.given, person.surname});
+            if (it != listed.end()) {
+                problems.push_back(category + " " + person.gender + ": " + person.given + " " +
+                                   person.initial + " " + person.surname + " (" + it->second + ")");
+            }
+        }
+    }
+    std::printf("%zu well-known full names refused\n", listed.size());
+    EXPECT_TRUE(problems.empty()) << "rows that carry a well-known person's full name:"
+                                  << Lines(problems);
+}
+
+} // namespace
+} // namespace quillbrook::names_data
