@@ -12,10 +12,6 @@ namespace quillbrook::names_data {
 
 namespace {
 
-std::string Located(const std::string& path, int line, const std::string& problem) {
-    return path + ":" + std::to_string(line) + ": " + problem;
-}
-
 // Why a description cannot stand in the list, or nullopt when it can: free
 // text, but on one line, trimmed, and with no character that would make it
 // read differently from how it is stored.
@@ -51,43 +47,16 @@ FamousList ParseFamousList(const std::string& path, std::string_view text,
         errors.push_back(Located(path, line, problem));
     };
 
-    const auto& known = KnownCategories();
-    if (!std::binary_search(known.begin(), known.end(), result.category)) {
-        fail(0, "\"" + result.category + "\" is not a NAME_SET value the program asks for");
-    }
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
-        fail(1, "byte order mark at the start of the file");
-        return result;
-    }
-    if (!text.empty() && text.back() != '\n') {
-        fail(0, "the last line does not end with a line feed");
-    }
-
     std::map<std::pair<std::string, std::string>, int> seen; // full name -> first line
     bool commentSeen = false;
     bool headerSeen = false;
-    int lineNumber = 0;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        ++lineNumber;
-
-        if (line.find('\r') != std::string_view::npos) {
-            fail(lineNumber, "carriage return (line endings must be LF only)");
-            continue;
-        }
-        if (!DecodeUtf8(line)) {
-            fail(lineNumber, "not valid UTF-8");
-            continue;
-        }
-        if (line.find_first_not_of(" \t") == std::string_view::npos) {
-            continue;
+    const auto readLine = [&](int lineNumber, std::string_view line) {
+        if (IsBlank(line)) {
+            return;
         }
         if (line.front() == '#') {
             commentSeen = commentSeen || !headerSeen;
-            continue;
+            return;
         }
         if (!headerSeen) {
             headerSeen = true;
@@ -99,14 +68,13 @@ FamousList ParseFamousList(const std::string& path, std::string_view text,
                 fail(lineNumber, "the first line that is not a comment must be the header "
                                  "\"given<TAB>surname<TAB>who\"");
             }
-            continue;
+            return;
         }
-
         const auto fields = SplitTabs(line);
         if (fields.size() != 3) {
             fail(lineNumber,
                  std::to_string(fields.size()) + " fields, 3 expected (given<TAB>surname<TAB>who)");
-            continue;
+            return;
         }
         FamousPerson person{std::string(fields[0]), std::string(fields[1]), std::string(fields[2]),
                             lineNumber};
@@ -124,21 +92,25 @@ FamousList ParseFamousList(const std::string& path, std::string_view text,
             good = false;
         }
         if (!good) {
-            continue;
+            return;
         }
         const auto [it, first] =
             seen.emplace(std::make_pair(person.given, person.surname), lineNumber);
         if (!first) {
             fail(lineNumber, "\"" + person.given + " " + person.surname +
                                  "\" is already listed on line " + std::to_string(it->second));
-            continue;
+            return;
         }
         result.people.push_back(std::move(person));
+    };
+    const auto lines = ReadCheckedLines(path, text, errors, readLine);
+    if (!lines) {
+        return result;
     }
     if (!headerSeen) {
-        fail(lineNumber, "no header line");
+        fail(*lines, "no header line");
     } else if (result.people.empty() && errors.size() == faultsBefore) {
-        fail(lineNumber, "no person is listed");
+        fail(*lines, "no person is listed");
     }
     return result;
 }

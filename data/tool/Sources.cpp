@@ -1,11 +1,10 @@
 #include "Sources.h"
 
 #include "Text.h"
+#include "TsvFiles.h"
 #include "names/Categories.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <tuple>
@@ -50,20 +49,6 @@ const std::vector<std::string>& KnownCategories() {
 }
 
 namespace {
-
-std::vector<std::string_view> SplitTabs(std::string_view line) {
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t tab = line.find('\t', start);
-        if (tab == std::string_view::npos) {
-            fields.push_back(line.substr(start));
-            return fields;
-        }
-        fields.push_back(line.substr(start, tab - start));
-        start = tab + 1;
-    }
-}
 
 std::optional<Kind> ParseKind(std::string_view word) {
     if (word == "given") {
@@ -151,15 +136,6 @@ std::string Percent(int perMille) {
            (perMille % 10 ? "." + std::to_string(perMille % 10) : "");
 }
 
-std::string Located(const std::string& path, int line, const std::string& problem) {
-    return path + ":" + std::to_string(line) + ": " + problem;
-}
-
-// Whether a whole line is blank (empty or only blanks and tabs).
-bool IsBlank(std::string_view line) {
-    return line.find_first_not_of(" \t") == std::string_view::npos;
-}
-
 // What the parser knows part-way through one file. It reads the file line by
 // line: declarations (initials, cap, group) until the header, then entries;
 // each line's faults are reported where they are found, the whole file's
@@ -173,16 +149,15 @@ public:
     }
 
     CategorySource Parse(std::string_view text) {
-        if (!CheckFileBytes(text)) {
+        const auto lines =
+            ReadCheckedLines(path_, text, errors_, [this](int n, std::string_view line) {
+                lineNumber_ = n;
+                ReadLine(line);
+            });
+        if (!lines) {
             return std::move(result_);
         }
-        std::size_t start = 0;
-        while (start < text.size()) {
-            const std::size_t end = std::min(text.find('\n', start), text.size());
-            ++lineNumber_;
-            ReadLine(text.substr(start, end - start));
-            start = end + 1;
-        }
+        lineNumber_ = *lines;
         if (!headerSeen_) {
             Fail(lineNumber_, "no header line");
             return std::move(result_);
@@ -199,31 +174,7 @@ private:
         errors_.push_back(Located(path_, line, problem));
     }
 
-    // The file's name and its bytes as a whole; false where no line can be read.
-    bool CheckFileBytes(std::string_view text) {
-        const auto& known = KnownCategories();
-        if (!std::binary_search(known.begin(), known.end(), result_.category)) {
-            Fail(0, "\"" + result_.category + "\" is not a NAME_SET value the program asks for");
-        }
-        if (text.substr(0, 3) == "\xEF\xBB\xBF") {
-            Fail(1, "byte order mark at the start of the file");
-            return false;
-        }
-        if (!text.empty() && text.back() != '\n') {
-            Fail(0, "the last line does not end with a line feed");
-        }
-        return true;
-    }
-
     void ReadLine(std::string_view line) {
-        if (line.find('\r') != std::string_view::npos) {
-            Fail(lineNumber_, "carriage return (line endings must be LF only)");
-            return;
-        }
-        if (!DecodeUtf8(line)) {
-            Fail(lineNumber_, "not valid UTF-8");
-            return;
-        }
         if (IsBlank(line) || line.front() == '#') {
             return;
         }
@@ -554,28 +505,8 @@ CategorySource ParseSource(const std::string& path, std::string_view text,
 
 std::vector<CategorySource> ReadSourceDirectory(const std::filesystem::path& directory,
                                                 std::vector<std::string>& errors) {
-    std::vector<std::filesystem::path> files;
-    std::error_code error;
-    for (const auto& item : std::filesystem::directory_iterator(directory, error)) {
-        if (item.is_regular_file() && item.path().extension() == ".tsv") {
-            files.push_back(item.path());
-        }
-    }
-    if (error) {
-        errors.push_back(directory.string() + ": " + error.message());
-        return {};
-    }
-    std::sort(files.begin(), files.end());
-
     std::vector<CategorySource> sources;
-    for (const auto& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        const std::string text{std::istreambuf_iterator<char>(in),
-                               std::istreambuf_iterator<char>()};
-        if (!in.good() && !in.eof()) {
-            errors.push_back(file.string() + ":0: cannot be read");
-            continue;
-        }
+    for (const auto& [file, text] : ReadTsvFiles(directory, errors)) {
         const std::size_t before = errors.size();
         auto source = ParseSource(file.string(), text, errors);
         if (errors.size() == before) {

@@ -1,5 +1,8 @@
 #include "TsvFiles.h"
 
+#include "Sources.h"
+#include "Text.h"
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -19,6 +22,49 @@ std::vector<std::string_view> SplitTabs(std::string_view line) {
         fields.push_back(line.substr(start, tab - start));
         start = tab + 1;
     }
+}
+
+std::string Located(const std::string& path, int line, const std::string& problem) {
+    return path + ":" + std::to_string(line) + ": " + problem;
+}
+
+bool IsBlank(std::string_view line) {
+    return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+std::optional<int> ReadCheckedLines(const std::string& path, std::string_view text,
+                                    std::vector<std::string>& errors,
+                                    const std::function<void(int, std::string_view)>& readLine) {
+    const std::string category = std::filesystem::path(path).stem().string();
+    const auto& known = KnownCategories();
+    if (!std::binary_search(known.begin(), known.end(), category)) {
+        errors.push_back(
+            Located(path, 0, "\"" + category + "\" is not a NAME_SET value the program asks for"));
+    }
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        errors.push_back(Located(path, 1, "byte order mark at the start of the file"));
+        return std::nullopt;
+    }
+    if (!text.empty() && text.back() != '\n') {
+        errors.push_back(Located(path, 0, "the last line does not end with a line feed"));
+    }
+    int lineNumber = 0;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        if (line.find('\r') != std::string_view::npos) {
+            errors.push_back(
+                Located(path, lineNumber, "carriage return (line endings must be LF only)"));
+        } else if (!DecodeUtf8(line)) {
+            errors.push_back(Located(path, lineNumber, "not valid UTF-8"));
+        } else {
+            readLine(lineNumber, line);
+        }
+    }
+    return lineNumber;
 }
 
 std::vector<std::pair<std::filesystem::path, std::string>>
