@@ -1,41 +1,34 @@
 #include "Statements.h"
 
-#include "names/Categories.h"
+#include "common/Selections.h"
 #include "names/ComposeQuery.h"
 
-#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 #include <unistd.h>
 
 namespace quillbrook::bench {
 
-Selection Choose(CategoryMode mode, GenderChoice gender, const std::vector<std::string>& captions) {
-    Selection selection;
-    selection.mode = mode;
-    selection.gender = gender;
-    for (const auto caption : kCategoryCaptions) {
-        const bool checked = std::find(captions.begin(), captions.end(), caption) != captions.end();
-        selection.categories.push_back({std::string(caption), checked});
-    }
-    return selection;
-}
+using testing::SelectionOf;
 
 std::vector<StatementKind> StatementKinds() {
     using M = CategoryMode;
     using G = GenderChoice;
     std::vector<StatementKind> kinds{
-        {"AllMale", "All Categories, Male", Choose(M::AllCategories, G::Male, {}), {}},
-        {"AllEither", "All Categories, Either", Choose(M::AllCategories, G::Either, {}), {}},
+        {"AllMale", "All Categories, Male", SelectionOf(M::AllCategories, G::Male, {}), {}},
+        {"AllEither", "All Categories, Either", SelectionOf(M::AllCategories, G::Either, {}), {}},
         {"TwoFemale",
          "Czech and English, Female",
-         Choose(M::SpecificCategories, G::Female, {"Czech", "English"}),
+         SelectionOf(M::SpecificCategories, G::Female, {"Czech", "English"}),
          {}},
         {"OneEither",
          "Japanese, Either",
-         Choose(M::SpecificCategories, G::Either, {"Japanese"}),
+         SelectionOf(M::SpecificCategories, G::Either, {"Japanese"}),
          {}},
-        {"OneMale", "Japanese, Male", Choose(M::SpecificCategories, G::Male, {"Japanese"}), {}},
+        {"OneMale",
+         "Japanese, Male",
+         SelectionOf(M::SpecificCategories, G::Male, {"Japanese"}),
+         {}},
     };
     for (auto& kind : kinds) {
         std::string gender;

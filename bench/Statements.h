@@ -26,9 +26,6 @@ struct StatementKind {
 // are Czech and English (which asks for the Welsh names).
 std::vector<StatementKind> StatementKinds();
 
-// A selection with the boxes of these captions checked.
-Selection Choose(CategoryMode mode, GenderChoice gender, const std::vector<std::string>& captions);
-
 // A connection straight to the engine, as the yardstick for the program's own
 // path: prepare, step once, finalise.
 class BareConnection {

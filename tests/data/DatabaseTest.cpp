@@ -2,6 +2,7 @@
 #include "Sources.h"
 #include "Support.h"
 #include "Text.h"
+#include "common/Selections.h"
 #include "names/AssembleName.h"
 #include "names/Categories.h"
 #include "names/ComposeQuery.h"
@@ -24,18 +25,7 @@ namespace {
 
 using namespace testing;
 using Rows = std::vector<std::vector<std::string>>;
-
-// A selection with the boxes of these captions checked.
-Selection Choose(CategoryMode mode, GenderChoice gender, std::set<std::string> captions) {
-    Selection selection;
-    selection.mode = mode;
-    selection.gender = gender;
-    for (const auto caption : kCategoryCaptions) {
-        selection.categories.push_back(
-            {std::string(caption), captions.count(std::string(caption)) > 0});
-    }
-    return selection;
-}
+using quillbrook::testing::SelectionOf;
 
 std::string Compose(const Selection& selection) {
     std::string gender;
@@ -56,12 +46,12 @@ std::vector<NamedStatement> FiveStatements() {
     using M = CategoryMode;
     using G = GenderChoice;
     return {
-        {"All Categories, Male", Compose(Choose(M::AllCategories, G::Male, {}))},
-        {"All Categories, Female", Compose(Choose(M::AllCategories, G::Female, {}))},
-        {"All Categories, Either", Compose(Choose(M::AllCategories, G::Either, {}))},
+        {"All Categories, Male", Compose(SelectionOf(M::AllCategories, G::Male, {}))},
+        {"All Categories, Female", Compose(SelectionOf(M::AllCategories, G::Female, {}))},
+        {"All Categories, Either", Compose(SelectionOf(M::AllCategories, G::Either, {}))},
         {"Czech and English, Female",
-         Compose(Choose(M::SpecificCategories, G::Female, {"Czech", "English"}))},
-        {"Japanese, Either", Compose(Choose(M::SpecificCategories, G::Either, {"Japanese"}))},
+         Compose(SelectionOf(M::SpecificCategories, G::Female, {"Czech", "English"}))},
+        {"Japanese, Either", Compose(SelectionOf(M::SpecificCategories, G::Either, {"Japanese"}))},
     };
 }
 
@@ -420,12 +410,12 @@ TEST_F(NamesDatabase, TheProgramsStatementsReachOnlyTheRowsTheyFilterFor) {
     // Every statement with a WHERE: by gender, by gender and categories, and
     // by categories alone, which needs the statistics to skip over GENDER.
     const std::vector<Selection> selections{
-        Choose(M::AllCategories, G::Male, {}),
-        Choose(M::AllCategories, G::Female, {}),
-        Choose(M::SpecificCategories, G::Female, {"Czech", "English"}),
-        Choose(M::SpecificCategories, G::Male, {"Russian", "Polish", "Icelandic"}),
-        Choose(M::SpecificCategories, G::Either, {"Japanese"}),
-        Choose(M::SpecificCategories, G::Either, {"Chinese", "Vietnamese"}),
+        SelectionOf(M::AllCategories, G::Male, {}),
+        SelectionOf(M::AllCategories, G::Female, {}),
+        SelectionOf(M::SpecificCategories, G::Female, {"Czech", "English"}),
+        SelectionOf(M::SpecificCategories, G::Male, {"Russian", "Polish", "Icelandic"}),
+        SelectionOf(M::SpecificCategories, G::Either, {"Japanese"}),
+        SelectionOf(M::SpecificCategories, G::Either, {"Chinese", "Vietnamese"}),
     };
     for (const auto& selection : selections) {
         const std::string statement = Compose(selection);

@@ -1,5 +1,6 @@
 #include "names/ComposeQuery.h"
 
+#include "common/Selections.h"
 #include "names/Categories.h"
 
 #include <algorithm>
@@ -13,22 +14,8 @@
 namespace quillbrook {
 namespace {
 
-// The window's 30 boxes in creation order, with the named ones checked.
-Selection SelectionOf(CategoryMode mode, GenderChoice gender,
-                      const std::set<std::string>& checked = {}) {
-    Selection selection;
-    selection.mode = mode;
-    selection.gender = gender;
-    for (std::string_view caption : kCategoryCaptions) {
-        selection.categories.push_back(
-            {std::string(caption), checked.count(std::string(caption)) > 0});
-    }
-    return selection;
-}
-
-std::set<std::string> AllCaptions() {
-    return {kCategoryCaptions.begin(), kCategoryCaptions.end()};
-}
+using testing::AllCaptions;
+using testing::SelectionOf;
 
 constexpr auto All = CategoryMode::AllCategories;
 constexpr auto Specific = CategoryMode::SpecificCategories;
@@ -37,7 +24,7 @@ struct CompositionCase {
     const char* name;
     CategoryMode mode;
     GenderChoice gender;
-    std::set<std::string> checked;
+    std::vector<std::string> checked;
     std::optional<std::string> statement;
     // CTest lists a case by its name, not by its bytes.
     friend void PrintTo(const CompositionCase& c, std::ostream* out) { *out << c.name; }

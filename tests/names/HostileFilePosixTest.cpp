@@ -4,6 +4,7 @@
 // link a copy of the engine of their own).
 #include "HostileFiles.h"
 #include "common/EngineWatch.h"
+#include "common/Selections.h"
 #include "names/ComposeQuery.h"
 #include "names/SQLConnection.h"
 
@@ -132,10 +133,8 @@ TEST_F(HostileFileTest, RunsNothingButTheGivenStatementsAndFinalisesEachOutsideA
     const std::string file =
         MakeFile(kSchema + "INSERT INTO RNames VALUES ('Welsh','female','Carys','M.','Pryce');"
                            "INSERT INTO RNames VALUES ('Dutch','male','Joost','P.','Berg');");
-    Selection welsh;
-    welsh.mode = CategoryMode::SpecificCategories;
-    welsh.gender = GenderChoice::Female;
-    welsh.categories = {{"English", true}, {"Dutch", true}};
+    const Selection welsh = testing::SelectionOf(CategoryMode::SpecificCategories,
+                                                 GenderChoice::Female, {"English", "Dutch"});
     std::string gender;
     const std::vector<std::string> sent = {*ComposeQuery(welsh, gender), kEitherAll,
                                            "SELECT * FROM Missing"};

@@ -1,6 +1,7 @@
 #include "names/SQLConnection.h"
 
 #include "Fixtures.h"
+#include "common/Selections.h"
 #include "names/AssembleName.h"
 #include "names/ComposeQuery.h"
 #include "names/Errors.h"
@@ -230,10 +231,8 @@ TEST_F(SQLConnectionTest, NeverChangesTheNamesFileNorLeavesFilesBesideIt) {
         SQLConnection connection(file);
         connection.SetConnected(true);
         std::string gender;
-        Selection welsh;
-        welsh.mode = CategoryMode::SpecificCategories;
-        welsh.gender = GenderChoice::Either;
-        welsh.categories = {{"English", true}, {"Dutch", true}};
+        const Selection welsh = testing::SelectionOf(CategoryMode::SpecificCategories,
+                                                     GenderChoice::Either, {"English", "Dutch"});
         for (int i = 0; i < 200; ++i) {
             const ResultSet result = connection.Execute(*ComposeQuery(welsh, gender));
             ASSERT_TRUE(result.HasRow());
