@@ -6,11 +6,13 @@
 // forms it must accept and forms it must refuse, then applied to the sources.
 
 #include "Culture.h"
+#include "FamousPeople.h"
 #include "Sources.h"
 #include "Support.h"
 #include "Text.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -356,6 +358,35 @@ TEST_F(RomanisedSources, EveryNameFollowsItsCategorysOneScheme) {
         }
         EXPECT_TRUE(problems.empty()) << category << ":" << testing::Lines(problems);
     }
+}
+
+// A famous person is refused only as the names file would write the name, so
+// the lists follow the file's scheme too.
+TEST_F(RomanisedSources, EveryFamousNameFollowsItsCategorysScheme) {
+    std::vector<std::string> errors;
+    const auto lists = ReadFamousDirectory(
+        std::filesystem::path(QB_NAMES_SOURCES) / std::string(kFamousFolder), errors);
+    ASSERT_TRUE(errors.empty()) << testing::Lines(errors);
+    std::set<std::string> checked;
+    std::vector<std::string> problems;
+    for (const auto& list : lists) {
+        const auto scheme = Schemes().find(list.category);
+        if (scheme == Schemes().end()) {
+            continue;
+        }
+        checked.insert(list.category);
+        for (const auto& person : list.people) {
+            for (const auto& name : {person.given, person.surname}) {
+                const auto verdict = scheme->second(name);
+                if (!verdict.empty()) {
+                    problems.push_back(list.path + ":" + std::to_string(person.line) + ": " + name +
+                                       ": " + verdict);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(checked.size(), Schemes().size());
+    EXPECT_TRUE(problems.empty()) << testing::Lines(problems);
 }
 
 // The surnames formed on a given name with ё that would write it e: Семён
