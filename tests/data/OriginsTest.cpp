@@ -243,7 +243,20 @@ TEST_F(Origins, AmericansWithAnAsianSurnameCarryAGivenNameOfTheirHeritage) {
         for (const auto& name : unfitting.at(group)) {
             EXPECT_EQ(given.count(name), 0u) << name << " must not be a given name of " << group;
         }
-        const std::set<std::string> surnameSet(names.begin(), names.end());
+        // Every surname the group alone lists, so that even the smallest group
+        // (three people of each gender) shows enough rows to judge.
+        std::set<std::string> surnameSet;
+        for (const auto& name : listed) {
+            bool elsewhere = false;
+            for (const auto* other :
+                 {"non-hispanic", "hispanic", "asian", "south-asian", "south-asian-muslim", ""}) {
+                elsewhere = elsewhere || (other != group &&
+                                          Listed("American", Kind::Surname, other).count(name));
+            }
+            if (!elsewhere) {
+                surnameSet.insert(name);
+            }
+        }
         int rows = 0;
         std::vector<std::string> problems;
         for (const auto& row : rows_["American"]) {
@@ -343,13 +356,19 @@ TEST_F(Origins, AustraliansWithAHeritageGivenNameCarryTheirGroupsSurname) {
         allRows += rows;
     }
     EXPECT_GE(allRows, 15) << "too few rows with a heritage given name to judge";
-    // And the families of the other heritages are there at all.
-    std::set<std::string> seen;
-    for (const auto& row : rows_["Australian"]) {
-        seen.insert(row.surname);
-    }
-    for (const auto* name : {"Nguyen", "Papadopoulos", "Rossi", "Chen", "Khoury", "Smith"}) {
-        EXPECT_EQ(seen.count(name), 1u) << name;
+    // And the families of the other heritages are there at all: their commonest
+    // surnames are listed for them, and every group's own surnames stand on
+    // rows of the built file.
+    const std::map<std::string, std::string> commonest{
+        {"vietnamese", "Nguyen"}, {"greek", "Papadopoulos"}, {"italian", "Rossi"},
+        {"chinese", "Chen"},      {"lebanese", "Khoury"},    {"british-irish", "Smith"}};
+    for (const auto& [group, name] : commonest) {
+        const auto surnames = Listed("Australian", Kind::Surname, group);
+        EXPECT_EQ(surnames.count(name), 1u) << name << " must be a surname of " << group;
+        const auto rows =
+            std::count_if(rows_["Australian"].begin(), rows_["Australian"].end(),
+                          [&](const Row& row) { return surnames.count(row.surname); });
+        EXPECT_GE(rows, 10) << group << ": too few rows with one of its surnames";
     }
 }
 
