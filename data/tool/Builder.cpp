@@ -267,10 +267,12 @@ std::vector<Person> BuildGender(const CategorySource& source, Gender gender,
                                 const BuildOptions& options) {
     const std::string genderWord(GenderWord(gender));
     const int cap = std::max(1, options.rowsPerGender * options.capPerMille / 1000);
-    const int surnameCap =
-        source.surnameCapPerMille > 0
-            ? std::max(1, options.rowsPerGender * source.surnameCapPerMille / 1000)
-            : cap;
+    // A file's own cap for a kind of name replaces the build's.
+    const auto capOf = [&](int perMille) {
+        return perMille > 0 ? std::max(1, options.rowsPerGender * perMille / 1000) : cap;
+    };
+    const int givenCap = capOf(source.givenCapPerMille);
+    const int surnameCap = capOf(source.surnameCapPerMille);
 
     std::vector<GroupPools> groups;
     if (source.groups.empty()) {
@@ -289,7 +291,7 @@ std::vector<Person> BuildGender(const CategorySource& source, Gender gender,
     std::set<std::string> taken;
     // The cap holds for the whole category and gender: a name that serves
     // several groups counts once, and leaves every group's pool at its cap.
-    RowCounter givenRows(cap);
+    RowCounter givenRows(givenCap);
     RowCounter surnameRows(surnameCap);
     int owed = options.rowsPerGender;
     const long attempts = 50L * options.rowsPerGender;
@@ -373,6 +375,7 @@ std::vector<Person> BuildGender(const CategorySource& source, Gender gender,
             source.path + ": only " + std::to_string(people.size()) + " distinct " + genderWord +
             " people of " + std::to_string(options.rowsPerGender) + " could be drawn" + short_ +
             " with each name capped at " + std::to_string(cap) + " rows" +
+            (givenCap != cap ? " (given names at " + std::to_string(givenCap) + ")" : "") +
             (surnameCap != cap ? " (surnames at " + std::to_string(surnameCap) + ")" : "") +
             "; the lists are too short");
     }

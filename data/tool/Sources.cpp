@@ -220,19 +220,23 @@ private:
     void ReadCap(const std::vector<std::string_view>& fields) {
         if (fields.size() != 3) {
             Fail(lineNumber_, "cap line has " + std::to_string(fields.size()) +
-                                  " fields, 3 expected (cap<TAB>surname<TAB>per-mille)");
-        } else if (fields[1] != "surname") {
+                                  " fields, 3 expected (cap<TAB>given or surname<TAB>per-mille)");
+            return;
+        }
+        const bool given = fields[1] == "given";
+        if (!given && fields[1] != "surname") {
             Fail(lineNumber_, "cap for \"" + std::string(fields[1]) +
-                                  "\": only surnames take a cap of their own");
+                                  "\": only given names and surnames take a cap of their own");
         } else if (const auto cap = ParseWeight(fields[2]); !cap || *cap > 1000) {
             Fail(lineNumber_, "cap \"" + std::string(fields[2]) +
                                   "\" is not a whole number of rows per thousand, from 1 to 1000");
-        } else if (capLine_ != 0) {
-            Fail(lineNumber_,
-                 "the surname cap is already declared on line " + std::to_string(capLine_));
+        } else if (int& line = given ? givenCapLine_ : capLine_; line != 0) {
+            Fail(lineNumber_, std::string(given ? "the given-name cap" : "the surname cap") +
+                                  " is already declared on line " + std::to_string(line));
         } else {
-            capLine_ = lineNumber_;
-            result_.surnameCapPerMille = static_cast<int>(*cap);
+            line = lineNumber_;
+            (given ? result_.givenCapPerMille : result_.surnameCapPerMille) =
+                static_cast<int>(*cap);
         }
     }
 
@@ -483,6 +487,7 @@ private:
     bool groupColumn_ = false;
     int initialsLine_ = 0;                      // where the initials are declared, 0 before
     int capLine_ = 0;                           // where the surname cap is declared, 0 before
+    int givenCapLine_ = 0;                      // where the given-name cap is declared
     std::map<std::string, int> declaredGroups_; // group name -> line
 
     // Entries so far

@@ -57,8 +57,11 @@ struct CategorySource {
     InitialsRule initials = InitialsRule::OwnNames;
     // "cap<TAB>surname<TAB>C": the most rows per thousand one surname may take,
     // in place of the build's cap, where one surname is borne by far more than
-    // that cap; 0 where the file declares none.
+    // that cap (or where the commonest are borne by far fewer); 0 where the file
+    // declares none.
     int surnameCapPerMille = 0;
+    // "cap<TAB>given<TAB>C": the same for given names.
+    int givenCapPerMille = 0;
 };
 
 // The header every names file starts with, after its comments.

@@ -40,13 +40,14 @@ std::string First(const std::vector<std::string>& errors) {
     return errors.empty() ? "" : errors.front();
 }
 
-TEST(SourceDeclarations, ReadsFathersInitialsAndTheSurnameCap) {
+TEST(SourceDeclarations, ReadsTheInitialsRuleAndEachKindsCap) {
     struct Case {
         std::string what;
         std::vector<std::string> declarations;
         std::string header;
         InitialsRule initials;
         int cap;
+        int givenCap = 0;
     };
     const std::string grouped(kGroupHeader);
     const std::vector<Case> cases{
@@ -68,6 +69,18 @@ TEST(SourceDeclarations, ReadsFathersInitialsAndTheSurnameCap) {
          std::string(kHeader),
          InitialsRule::OwnNames,
          1000},
+        {"a given-name cap",
+         {"cap\tgiven\t45"},
+         std::string(kHeader),
+         InitialsRule::OwnNames,
+         0,
+         45},
+        {"a cap for each kind",
+         {"cap\tsurname\t20", "cap\tgiven\t60"},
+         std::string(kHeader),
+         InitialsRule::OwnNames,
+         20,
+         60},
         {"both, among group lines",
          {"group\tall\t100", "cap\tsurname\t80", "initials\tfathers"},
          grouped,
@@ -85,6 +98,7 @@ TEST(SourceDeclarations, ReadsFathersInitialsAndTheSurnameCap) {
         EXPECT_TRUE(errors.empty()) << c.what << ": " << First(errors);
         EXPECT_EQ(source.initials, c.initials) << c.what;
         EXPECT_EQ(source.surnameCapPerMille, c.cap) << c.what;
+        EXPECT_EQ(source.givenCapPerMille, c.givenCap) << c.what;
         EXPECT_EQ(source.entries.size(), 3u) << c.what;
     }
 }
@@ -120,10 +134,19 @@ TEST(SourceDeclarations, ReportsEachFaultWithItsExactMessage) {
          {"3: initials lines must come before the header"}},
         {"a cap without its value",
          WithDeclarations({"cap\tsurname"}),
-         {"2: cap line has 2 fields, 3 expected (cap<TAB>surname<TAB>per-mille)"}},
-        {"a cap for given names",
-         WithDeclarations({"cap\tgiven\t100"}),
-         {"2: cap for \"given\": only surnames take a cap of their own"}},
+         {"2: cap line has 2 fields, 3 expected (cap<TAB>given or surname<TAB>per-mille)"}},
+        {"a cap for middle names",
+         WithDeclarations({"cap\tmiddle\t100"}),
+         {"2: cap for \"middle\": only given names and surnames take a cap of their own"}},
+        {"a cap for all names",
+         WithDeclarations({"cap\tnames\t100"}),
+         {"2: cap for \"names\": only given names and surnames take a cap of their own"}},
+        {"a given-name cap declared twice",
+         WithDeclarations({"cap\tgiven\t40", "cap\tsurname\t40", "cap\tgiven\t50"}),
+         {"4: the given-name cap is already declared on line 2"}},
+        {"a given-name cap past the whole",
+         WithDeclarations({"cap\tgiven\t1001"}),
+         {notACap("1001")}},
         {"a cap of zero", WithDeclarations({"cap\tsurname\t0"}), {notACap("0")}},
         {"a cap past the whole", WithDeclarations({"cap\tsurname\t1001"}), {notACap("1001")}},
         {"a cap with a leading zero", WithDeclarations({"cap\tsurname\t040"}), {notACap("040")}},
@@ -337,6 +360,48 @@ TEST(SurnameCap, AFilesOwnCapReplacesTheBuildsForItsSurnamesOnly) {
         for (const auto& [what, rows] : count) {
             if (what.find(" given ") != std::string::npos) {
                 EXPECT_LE(rows, 6) << c.declarations << what;
+            }
+        }
+    }
+}
+
+TEST(GivenNameCap, AFilesOwnCapReplacesTheBuildsForItsGivenNamesOnly) {
+    // One men's and one women's name of weight 600 beside forty of weight 10.
+    const auto file = [](const std::string& declarations) {
+        std::string text = declarations + std::string(kHeader) + "\n";
+        text += "given\tmale\tBig\t600\tknowledge\ngiven\tfemale\tGrand\t600\tknowledge\n";
+        for (int i = 0; i < 40; ++i) {
+            const std::string capital(1, static_cast<char>('A' + i % 26));
+            text += "given\tmale\t" + capital + "m" + Letter(i / 26) + "\t10\tknowledge\n";
+            text += "given\tfemale\t" + capital + "f" + Letter(i / 26) + "\t10\tknowledge\n";
+        }
+        for (int i = 0; i < 120; ++i) {
+            text += "surname\tany\tS" + Letter(i / 26) + Letter(i) + "\t\tknowledge\n";
+        }
+        return text;
+    };
+    struct Case {
+        std::string declarations;
+        int bigRows; // of 200 people of each gender
+    };
+    // The build's cap is 3 %, 6 rows of 200.
+    const Case cases[] = {{"", 6}, {"cap\tgiven\t150\n", 30}, {"cap\tgiven\t400\n", 80}};
+    for (const auto& c : cases) {
+        std::vector<std::string> errors;
+        const auto source = ParseSource("/src/Arabic.tsv", file(c.declarations), errors);
+        ASSERT_TRUE(errors.empty()) << First(errors);
+        BuildOptions options;
+        options.rowsPerGender = 200;
+        std::map<std::string, int> count;
+        for (const auto& person : BuildPeople(source, options)) {
+            ++count[person.givenName];
+            ++count["surname " + person.surname];
+        }
+        EXPECT_EQ(count["Big"], c.bigRows) << c.declarations;
+        EXPECT_EQ(count["Grand"], c.bigRows) << c.declarations;
+        for (const auto& [what, rows] : count) {
+            if (what.rfind("surname ", 0) == 0) {
+                EXPECT_LE(rows, 12) << c.declarations << what << " (6 of each gender)";
             }
         }
     }
