@@ -291,6 +291,14 @@ TEST_F(RepositoryFamousLists, EveryListIsWellFormed) {
     EXPECT_TRUE(errors_.empty()) << Lines(errors_);
 }
 
+TEST_F(RepositoryFamousLists, EveryCategoryHasAList) {
+    std::set<std::string> listed;
+    for (const auto& list : lists_) {
+        listed.insert(list.category);
+    }
+    EXPECT_EQ(listed, std::set<std::string>(KnownCategories().begin(), KnownCategories().end()));
+}
+
 // Forty people are enough to hold the heads of state and government, the
 // sportspeople and the artists whose full names a reader knows at once.
 // Greenland has about 56,000 people, and fewer of them are known by full name
