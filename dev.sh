@@ -4,7 +4,9 @@
 #   ./dev.sh test   build, then run every test (what CI runs): the suite in a
 #                   normal build (build/) and in a sanitized one
 #                   (build-sanitize/), a minute of fuzzing, the Windows suite
-#   ./dev.sh windows  cross-build the Windows core and run its tests under Wine
+#   ./dev.sh windows  cross-build the program for Windows (and, once, the Qt it
+#                   needs: windows/build-qt.sh), its zip and MSI, and run the
+#                   Windows suite under Wine
 #   ./dev.sh bench  build, then run the generation benchmarks in bench/ in full
 #   ./dev.sh fuzz [SECONDS]            fuzz the names code (default 1800 s)
 #   ./dev.sh soak [GENERATIONS CLICKS] the long soak (default 10000 and 1000)
@@ -21,7 +23,11 @@ build_packages=(cmake g++ make pkg-config qt6-base-dev libsqlite3-dev libsqlite3
 test_packages=(libgtest-dev xvfb xauth xdotool xclip x11-utils libx11-dev
     desktop-file-utils appstream dpkg-dev file python3 python3-pyatspi at-spi2-core dbus-daemon
     openbox wmctrl lintian)
-windows_packages=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest)
+# The Windows build; Qt for Windows is built from Debian's qt6-base source
+# (dpkg-dev unpacks it) with Debian's Qt as the host tools.
+windows_packages=(cmake make ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    wine64 googletest qt6-base-dev dpkg-dev xz-utils wixl fonts-wine python3 python3-fonttools
+    xvfb xauth)
 # The start-up measurement's probe watches the X server through DAMAGE; the
 # generation benchmarks use Google Benchmark.
 bench_packages=(libxcb-damage0-dev libbenchmark-dev)
@@ -51,18 +57,23 @@ configure_and_build() {
     cmake --build "$build" --parallel "$(nproc)"
 }
 
-# The Windows core (names/ and its tests, the engine's sqlite3.dll, the program
-# file's resources) cross-built with MinGW-w64 and tested under Wine; see
-# windows/README.md. npm fetches the SQLite sources once; the build keeps them.
+# The Windows build: the program from the same sources, cross-built with
+# MinGW-w64 against the Qt for Windows that windows/build-qt.sh builds once
+# and keeps in ~/.cache/quillbrook, its portable folder, zip and MSI, and the
+# Windows suite under Wine; see windows/README.md. npm fetches the SQLite
+# sources once; the build keeps them.
 windows_build="$build/windows"
-test_windows_core() {
+test_windows() {
     install_missing "${windows_packages[@]}"
     if ! command -v npm >/dev/null && ! compgen -G "$windows_build/downloads/*.tgz" >/dev/null; then
         install_missing npm
     fi
+    local qt
+    qt=$("$here/windows/build-qt.sh")
     cmake -S "$here" -B "$windows_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
-        -DQUILLBROOK_WINDOWS_CORE=ON -DBUILD_TESTING=ON -DQUILLBROOK_WERROR=ON >/dev/null
+        -DQUILLBROOK_WINDOWS=ON -DQUILLBROOK_QT_WINDOWS_PREFIX="$qt" \
+        -DBUILD_TESTING=ON -DQUILLBROOK_WERROR=ON >/dev/null
     cmake --build "$windows_build" --parallel "$(nproc)"
     ctest --test-dir "$windows_build" --output-on-failure --parallel "$(nproc)"
 }
@@ -150,7 +161,7 @@ test)
     QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" \
         --label-exclude bench
     run_bench_smoke
-    test_windows_core
+    test_windows
     echo "== The same suite, sanitized"
     build_sanitized
     # The benchmarks build there too, but their smoke runs check time and
@@ -166,7 +177,7 @@ bench)
     cmake --build "$build" --target run_benchmarks
     ;;
 windows)
-    test_windows_core
+    test_windows
     ;;
 fuzz)
     install_missing "${build_packages[@]}" "${test_packages[@]}" "${analysis_packages[@]}"
