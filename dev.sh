@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, builds and either starts Quillbrook or runs every test.
-#   ./dev.sh run    build, then start the program on the shipped names database
+# Sets up, builds and either starts Quillbrook or runs its tests, through the
+# presets in CMakePresets.json (`cmake --list-presets=all` lists them).
+#   ./dev.sh run    build as a user does (build-release/), then start the
+#                   program on the shipped names database
+#   ./dev.sh check  build and run the normal suite only (build/): the daily loop
 #   ./dev.sh test   build, then run every test (what CI runs): the suite in a
 #                   normal build (build/) and in a sanitized one
 #                   (build-sanitize/), a minute of fuzzing, the Windows suite
@@ -14,10 +17,19 @@
 #                                      warnings as errors
 # Installs the Debian packages it is missing (through sudo when not root) and
 # does nothing else when they are all there.
+# QUILLBROOK_BUILD_DIR moves the normal build (the Windows build inside it, and
+# the user build of `run`) to another folder; QUILLBROOK_SANITIZE_BUILD_DIR
+# moves the sanitized one.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+jobs=$(nproc)
+# Each build's folder, and the same where it replaces the preset's own folder
+# (empty where it does not).
 build="${QUILLBROOK_BUILD_DIR:-$here/build}"
+build_moved="${QUILLBROOK_BUILD_DIR:-}"
+sanitize_build="${QUILLBROOK_SANITIZE_BUILD_DIR:-$here/build-sanitize}"
+sanitize_moved="${QUILLBROOK_SANITIZE_BUILD_DIR:-}"
 
 build_packages=(cmake g++ make pkg-config qt6-base-dev libsqlite3-dev libsqlite3-0 fonts-wine libxcb1-dev)
 test_packages=(libgtest-dev xvfb xauth xdotool xclip x11-utils libx11-dev
@@ -52,9 +64,44 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-configure_and_build() {
-    cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$build" --parallel "$(nproc)"
+# The three steps through the presets. Each takes a preset and a folder that
+# replaces the preset's own when not empty; the rest goes to cmake or ctest.
+configure() {
+    local preset=$1 dir=$2
+    shift 2
+    cmake --preset "$preset" ${dir:+-B "$dir"} "$@" >/dev/null
+}
+
+# A build preset cannot be pointed at another folder, so such a folder is
+# built by name.
+compile() {
+    local preset=$1 dir=$2
+    shift 2
+    if [ -n "$dir" ]; then
+        cmake --build "$dir" --parallel "$jobs" "$@"
+    else
+        cmake --build --preset "$preset" --parallel "$jobs" "$@"
+    fi
+}
+
+run_tests() {
+    local preset=$1 dir=$2
+    shift 2
+    ctest --preset "$preset" ${dir:+--test-dir "$dir"} "$@"
+}
+
+# The normal build: RelWithDebInfo with the tests and benchmarks, warnings as
+# errors.
+build_default() {
+    configure default "$build_moved"
+    compile default "$build_moved"
+}
+
+# The second build the tests run in: Clang with AddressSanitizer,
+# UndefinedBehaviorSanitizer (leaks checked at every exit) and the fuzz target.
+build_sanitized() {
+    configure sanitize "$sanitize_moved"
+    compile sanitize "$sanitize_moved"
 }
 
 # The Windows build: the program from the same sources, cross-built with
@@ -68,31 +115,11 @@ test_windows() {
     if ! command -v npm >/dev/null && ! compgen -G "$windows_build/downloads/*.tgz" >/dev/null; then
         install_missing npm
     fi
-    local qt
+    local qt moved=${build_moved:+$windows_build}
     qt=$("$here/windows/build-qt.sh")
-    cmake -S "$here" -B "$windows_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
-        -DQUILLBROOK_WINDOWS=ON -DQUILLBROOK_QT_WINDOWS_PREFIX="$qt" \
-        -DBUILD_TESTING=ON -DQUILLBROOK_WERROR=ON >/dev/null
-    cmake --build "$windows_build" --parallel "$(nproc)"
-    ctest --test-dir "$windows_build" --output-on-failure --parallel "$(nproc)"
-}
-
-# Each generation benchmark once with little work, one at a time after the
-# tests, so that they keep building and running; the figures mean nothing.
-run_bench_smoke() {
-    QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --label-regex bench
-}
-
-# The second build the tests run in: Clang with AddressSanitizer,
-# UndefinedBehaviorSanitizer (leaks checked at every exit) and the fuzz target.
-sanitize_build="${QUILLBROOK_SANITIZE_BUILD_DIR:-$here/build-sanitize}"
-
-build_sanitized() {
-    cmake -S "$here" -B "$sanitize_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_CXX_COMPILER=clang++ -DBUILD_TESTING=ON -DQUILLBROOK_WERROR=ON \
-        -DQUILLBROOK_SANITIZE=ON -DQUILLBROOK_FUZZ=ON -DQUILLBROOK_BENCH=ON "$@" >/dev/null
-    cmake --build "$sanitize_build" --parallel "$(nproc)"
+    configure windows "$moved" -DQUILLBROOK_QT_WINDOWS_PREFIX="$qt"
+    compile windows "$moved"
+    run_tests windows "$moved" --parallel "$jobs"
 }
 
 # Fuzzes the names code for SECONDS with a few worker processes, starting from
@@ -130,16 +157,15 @@ run_fuzzer() {
 
 # Every build type with GCC and with Clang, warnings as errors, builds only.
 build_every_type() {
-    local compiler type dir
-    for compiler in g++ clang++; do
-        for type in Debug Release RelWithDebInfo MinSizeRel; do
-            dir="$here/build-matrix/${compiler%++}-$type"
+    local compiler type preset log
+    for compiler in gcc clang; do
+        for type in debug release relwithdebinfo minsizerel; do
+            preset="matrix-$compiler-$type"
+            log="$here/build-matrix/$compiler-$type.log"
             echo "== $compiler $type"
-            cmake -S "$here" -B "$dir" -DCMAKE_CXX_COMPILER="$compiler" \
-                -DCMAKE_BUILD_TYPE="$type" -DBUILD_TESTING=ON -DQUILLBROOK_BENCH=ON \
-                -DQUILLBROOK_WERROR=ON >/dev/null
-            cmake --build "$dir" --parallel "$(nproc)" >"$dir.log" 2>&1 ||
-                { tail -n 40 "$dir.log"; echo "FAILED: $compiler $type (log: $dir.log)"; return 1; }
+            configure "$preset" ""
+            compile "$preset" "" >"$log" 2>&1 ||
+                { tail -n 40 "$log"; echo "FAILED: $compiler $type (log: $log)"; return 1; }
         done
     done
     echo "All eight builds passed with warnings as errors."
@@ -148,52 +174,61 @@ build_every_type() {
 case "${1:-}" in
 run)
     install_missing "${build_packages[@]}"
-    # Warnings never stop a user's build, even in a tree the tests configured.
-    configure_and_build -DBUILD_TESTING=OFF -DQUILLBROOK_WERROR=OFF
+    # Warnings never stop a user's build.
+    configure release "$build_moved"
+    compile release "$build_moved"
     # The program looks for its names file in the working directory.
-    cd "$build"
+    cd "${build_moved:-$here/build-release}"
     exec ./quillbrook
+    ;;
+check)
+    install_missing "${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}"
+    build_default
+    run_tests default "$build_moved" --parallel "$jobs"
     ;;
 test)
     install_missing "${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}" \
         "${analysis_packages[@]}"
-    configure_and_build -DBUILD_TESTING=ON -DQUILLBROOK_BENCH=ON -DQUILLBROOK_WERROR=ON
-    QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" \
-        --label-exclude bench
-    run_bench_smoke
+    build_default
+    run_tests default "$build_moved" --parallel "$jobs"
+    # Each generation benchmark once with little work, one at a time after the
+    # tests, so that they keep building and running; the figures mean nothing.
+    run_tests bench-smoke "$build_moved"
     test_windows
     echo "== The same suite, sanitized"
     build_sanitized
     # The benchmarks build there too, but their smoke runs check time and
     # resident memory, which the sanitizers change by design.
-    QT_QPA_PLATFORM=offscreen ctest --test-dir "$sanitize_build" --output-on-failure \
-        --parallel "$(nproc)" --label-exclude bench
+    run_tests sanitize "$sanitize_moved" --parallel "$jobs"
     rm -rf "$sanitize_build/fuzz/short-run"
     run_fuzzer 60 "$sanitize_build/fuzz/short-run"
     ;;
 bench)
     install_missing "${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}"
-    configure_and_build -DQUILLBROOK_BENCH=ON
-    cmake --build "$build" --target run_benchmarks
+    configure default "$build_moved"
+    compile benchmarks "$build_moved" --target run_benchmarks
     ;;
 windows)
     test_windows
     ;;
 fuzz)
-    install_missing "${build_packages[@]}" "${test_packages[@]}" "${analysis_packages[@]}"
-    build_sanitized
+    install_missing "${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}" \
+        "${analysis_packages[@]}"
+    configure sanitize "$sanitize_moved"
+    compile fuzz "$sanitize_moved" --target names_fuzz
     run_fuzzer "${2:-1800}" "$sanitize_build/fuzz/corpus"
     ;;
 soak)
-    install_missing "${build_packages[@]}" "${test_packages[@]}" "${analysis_packages[@]}"
-    configure_and_build -DBUILD_TESTING=ON -DQUILLBROOK_WERROR=ON
+    install_missing "${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}" \
+        "${analysis_packages[@]}"
+    build_default
     build_sanitized
-    for dir in "$build" "$sanitize_build"; do
-        echo "== Soak in $dir"
-        QUILLBROOK_SOAK_GENERATIONS="${2:-10000}" QUILLBROOK_SOAK_CLICKS="${3:-1000}" \
-            ctest --test-dir "$dir" -R '^soak_' --output-on-failure --verbose |
-            grep -E 'generations|clicks|VmRSS|unchanged|status|not checked|FAIL|tests passed'
-    done
+    export QUILLBROOK_SOAK_GENERATIONS="${2:-10000}" QUILLBROOK_SOAK_CLICKS="${3:-1000}"
+    figures='generations|clicks|VmRSS|unchanged|status|not checked|FAIL|tests passed'
+    echo "== Soak in the normal build"
+    run_tests soak "$build_moved" | grep -E "$figures"
+    echo "== Soak in the sanitized build"
+    run_tests soak-sanitize "$sanitize_moved" | grep -E "$figures"
     ;;
 builds)
     install_missing "${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}" \
@@ -201,7 +236,7 @@ builds)
     build_every_type
     ;;
 *)
-    echo "usage: $0 run|test|windows|bench|fuzz [SECONDS]|soak [GENERATIONS CLICKS]|builds" >&2
+    echo "usage: $0 run|check|test|windows|bench|fuzz [SECONDS]|soak [GENERATIONS CLICKS]|builds" >&2
     exit 2
     ;;
 esac
