@@ -379,7 +379,8 @@ TEST_F(NamesDatabase, SurnamesTakeTheFormOfThePersonsGender) {
 
 TEST_F(NamesDatabase, NoNameTakesMoreThanItsCap) {
     // The build caps each given name and each surname at 3% of its category
-    // and gender's rows, and a category's surnames at the cap its file declares.
+    // and gender's rows, and a category's given names or surnames at the cap
+    // its file declares for them.
     const int n = std::stoi(One("SELECT count(*) FROM RNames WHERE NAME_SET='Welsh' AND "
                                 "GENDER='male'"));
     const int cap = n * 30 / 1000;
@@ -388,9 +389,9 @@ TEST_F(NamesDatabase, NoNameTakesMoreThanItsCap) {
         for (const auto& row : Query("SELECT NAME_SET, GENDER, " + column +
                                      ", count(*) FROM RNames GROUP BY 1, 2, 3")) {
             const auto& source = sources_.at(row[0]);
-            const int most = column == "Surname" && source.surnameCapPerMille > 0
-                                 ? n * source.surnameCapPerMille / 1000
-                                 : cap;
+            const int filesPerMille =
+                column == "Surname" ? source.surnameCapPerMille : source.givenCapPerMille;
+            const int most = filesPerMille > 0 ? n * filesPerMille / 1000 : cap;
             if (std::stoi(row[3]) > most) {
                 problems.push_back(row[0] + " " + row[1] + " " + row[2] + ": " + row[3] +
                                    " rows, at most " + std::to_string(most));
@@ -398,9 +399,16 @@ TEST_F(NamesDatabase, NoNameTakesMoreThanItsCap) {
         }
     }
     EXPECT_TRUE(problems.empty()) << Lines(problems);
-    // The cap bites: the most common names do reach it somewhere.
-    EXPECT_EQ(One("SELECT max(c) FROM (SELECT count(*) AS c FROM RNames GROUP BY NAME_SET, "
-                  "GENDER, GivenName)"),
+    // The cap bites: the most common names do reach it somewhere, among the
+    // categories that keep the build's cap for their given names.
+    std::string keepingTheCap;
+    for (const auto& [category, source] : sources_) {
+        if (source.givenCapPerMille == 0) {
+            keepingTheCap += std::string(keepingTheCap.empty() ? "" : ", ") + "'" + category + "'";
+        }
+    }
+    EXPECT_EQ(One("SELECT max(c) FROM (SELECT count(*) AS c FROM RNames WHERE NAME_SET IN (" +
+                  keepingTheCap + ") GROUP BY NAME_SET, GENDER, GivenName)"),
               std::to_string(cap));
 }
 
