@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs lintian, Debian's own package checker, on the .deb with the pedantic
 # tags on. Fails on any error or warning, and on an informational or pedantic
-# tag that the README does not explain.
-#   lintian.sh DEB README
+# tag that packaging/README.md does not explain.
+#   lintian.sh DEB PACKAGING_README
 set -euo pipefail
 
 deb=$(realpath "$1")
@@ -29,7 +29,7 @@ check "no errors and no warnings" test -z "$errors_and_warnings"
 
 while read -r level _ tag _; do
     [ -n "$tag" ] || continue
-    check "the README explains the remaining $level tag $tag" grep -q -- "$tag" "$readme"
+    check "packaging/README.md explains the remaining $level tag $tag" grep -q -- "$tag" "$readme"
 done < <(grep -E '^[IP]: ' "$work/report" || true)
 
 finish_checks "lintian: $(basename "$deb") has no errors and no warnings"
