@@ -58,10 +58,10 @@ std::map<std::string, std::vector<Row>> NamingCustoms::rows_;
 const std::map<std::string, InitialsRule>& InitialsRules() {
     using enum InitialsRule;
     static const std::map<std::string, InitialsRule> categories{
-        {"Russian", Fathers},    {"Chechen", Fathers},      {"Arabic", Fathers},
-        {"Eritrean", Fathers},   {"Icelandic", OwnNames},   {"Hispanic", OwnNames},
-        {"Brazilian", OwnNames}, {"Persian", OwnNames},     {"Vietnamese", MiddleNames},
-        {"Polish", OwnNames},    {"Greenlandish", OwnNames}};
+        {"Russian", Fathers},    {"Chechen", Fathers},       {"Arabic", Fathers},
+        {"Eritrean", Fathers},   {"Icelandic", OwnNames},    {"Hispanic", OwnNames},
+        {"Brazilian", OwnNames}, {"Persian", OwnNames},      {"Vietnamese", MiddleNames},
+        {"Polish", OwnNames},    {"Greenlandish", OwnNames}, {"Dutch", MiddleNames}};
     return categories;
 }
 
@@ -70,6 +70,104 @@ TEST_F(NamingCustoms, TheMiddleInitialStandsForWhatTheCultureSays) {
         ASSERT_EQ(sources_.count(category), 1u) << category;
         EXPECT_EQ(sources_.at(category).initials, rule) << category;
     }
+}
+
+// Where a culture's second names are names of their own (Dutch baptismal
+// names: Johannes, Maria, Cornelis; the Vietnamese Văn and Thị), the initials
+// fall by letter as the middle list's weights say: no letter that no second
+// name starts with (no Dutch Q. from a Quinten), and each letter in its
+// share. The list's share of a letter is what the builder draws from: each
+// group's middle names and those of every group, each subgroup scaled to its
+// count, the groups in their shares.
+TEST_F(NamingCustoms, MiddleListInitialsFallByLetterAsTheSecondNamesPeopleTakeDo) {
+    int checked = 0;
+    for (const auto& [category, source] : sources_) {
+        if (source.initials != InitialsRule::MiddleNames) {
+            continue;
+        }
+        ++checked;
+        std::vector<std::pair<std::string, double>> groups; // name, share
+        for (const auto& group : source.groups) {
+            groups.emplace_back(group.name, group.sharePerMille / 1000.0);
+        }
+        if (groups.empty()) {
+            groups.emplace_back("", 1.0);
+        }
+        for (const auto gender : {Gender::Male, Gender::Female}) {
+            std::map<std::string, double> expected; // initial -> share
+            for (const auto& [group, share] : groups) {
+                std::vector<std::vector<const Entry*>> subgroups;
+                for (const auto& serving : group.empty() ? std::vector<std::string>{""}
+                                                         : std::vector<std::string>{group, ""}) {
+                    for (const auto kind : {gender, Gender::Unisex}) {
+                        subgroups.emplace_back();
+                        for (const auto& entry : source.entries) {
+                            if (entry.kind == Kind::Middle && entry.gender == kind &&
+                                entry.group == serving) {
+                                subgroups.back().push_back(&entry);
+                            }
+                        }
+                    }
+                }
+                std::size_t names = 0;
+                for (const auto& subgroup : subgroups) {
+                    names += subgroup.size();
+                }
+                for (const auto& subgroup : subgroups) {
+                    double total = 0.0;
+                    for (const auto* entry : subgroup) {
+                        total += entry->weight ? static_cast<double>(*entry->weight) : 1.0;
+                    }
+                    for (const auto* entry : subgroup) {
+                        const double weight =
+                            entry->weight ? static_cast<double>(*entry->weight) : 1.0;
+                        expected[InitialOf(entry->name).value_or("?")] +=
+                            share * (weight / total) *
+                            (static_cast<double>(subgroup.size()) / static_cast<double>(names));
+                    }
+                }
+            }
+            const std::string word(GenderWord(gender));
+            std::map<std::string, double> built;
+            int rows = 0;
+            for (const auto& row : rows_[category]) {
+                if (row.gender == word) {
+                    built[row.initial] += 1.0;
+                    ++rows;
+                }
+            }
+            ASSERT_GT(rows, 0) << category << " " << word;
+            std::set<std::string> letters;
+            for (const auto& [letter, part] : expected) {
+                letters.insert(letter);
+            }
+            std::string strangers;
+            for (auto& [letter, count] : built) {
+                count /= rows;
+                if (letters.insert(letter).second) {
+                    strangers += " " + letter;
+                }
+            }
+            double distance = 0.0;
+            for (const auto& letter : letters) {
+                distance += std::abs(built[letter] - expected[letter]) / 2.0;
+            }
+            std::printf("%-11s %-6s initials against the second names' letters: total variation "
+                        "%.3f\n",
+                        category.c_str(), word.c_str(), distance);
+            EXPECT_TRUE(strangers.empty())
+                << category << " " << word << ": initials no second name gives:" << strangers;
+            // A draw of 1,000 from about fifteen letters strays by 0.03 to 0.05.
+            // Vietnamese women: no two rows are the same person, and Nguyễn Thị
+            // with the hundred-odd given names makes only that many women, where
+            // the weights ask for twice as many (38 % Nguyễn, 55 % T.); the other
+            // surnames cannot make up all of it, so T. falls to about 40 %.
+            const double most =
+                category == "Vietnamese" && gender == Gender::Female ? 0.20 : 0.08;
+            EXPECT_LT(distance, most) << category << " " << word;
+        }
+    }
+    EXPECT_GE(checked, 2) << "Vietnamese and Dutch take their initials from their middle lists";
 }
 
 // Most Vietnamese men carry Văn and most women Thị as their middle name; a

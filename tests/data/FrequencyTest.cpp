@@ -1,0 +1,154 @@
+// Checks that names are drawn at their real frequencies: each list carries
+// weights taken from counts or estimated from rankings (its notes say which),
+// and no cap holds the commonest names of a list at one height, where the
+// real commonest name stands well above the tenth.
+
+#include "Support.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace quillbrook::names_data {
+namespace {
+
+using testing::Lines;
+
+// Categories whose lists are still in order of use without weights, each with
+// why: their rank weights give every list the same fall-off, which the cap
+// then flattens at the top.
+const std::map<std::string, std::string>& RankedOnly() {
+    static const std::map<std::string, std::string> categories{
+        {"American", "the knowledge additions to the weighted lists are ranked"},
+        {"Arabic", "ranked from knowledge, not yet weighted"},
+        {"Australian", "ranked from knowledge, not yet weighted"},
+        {"Brazilian", "ranked from knowledge, not yet weighted"},
+        {"Chechen", "ranked from knowledge, not yet weighted"},
+        {"Chinese", "given names ranked from knowledge, not yet weighted"},
+        {"Croatian", "ranked from knowledge, not yet weighted"},
+        {"Czech", "ranked from knowledge, not yet weighted"},
+        {"Danish", "ranked from knowledge, not yet weighted"},
+        {"Eritrean", "ranked from knowledge, not yet weighted"},
+        {"Finnish", "its weights count second names with first names, not yet reweighted"},
+        {"French", "ranked from knowledge, not yet weighted"},
+        {"German", "ranked from knowledge, not yet weighted"},
+        {"Greenlandish", "ranked from knowledge, not yet weighted"},
+        {"Hispanic", "ranked from knowledge, not yet weighted"},
+        {"Hungarian", "weighted, but its commonest ten names reach the build's cap, which is not "
+                      "yet raised to their real share"},
+        {"Icelandic", "ranked from knowledge, not yet weighted"},
+        {"Italian", "ranked from knowledge, not yet weighted"},
+        {"Japanese", "ranked from knowledge, not yet weighted"},
+        {"Norwegian", "ranked from knowledge, not yet weighted"},
+        {"Persian", "ranked from knowledge, not yet weighted"},
+        {"Polish", "ranked from knowledge, not yet weighted"},
+        {"Russian", "ranked from knowledge, not yet weighted"},
+        {"Scottish", "ranked from knowledge, not yet weighted"},
+        {"Slovenian", "ranked from knowledge, not yet weighted"},
+        {"Swedish", "ranked from knowledge, not yet weighted"},
+        {"Vietnamese", "given names ranked from knowledge, not yet weighted"},
+        {"Welsh", "ranked from knowledge, not yet weighted"},
+    };
+    return categories;
+}
+
+class Frequencies : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::vector<std::string> errors;
+        for (auto& source : testing::RepositorySources(errors)) {
+            sources_[source.category] = std::move(source);
+        }
+        rows_ = testing::ReadBuiltPeople(QB_NAMES_DATABASE);
+    }
+    static void TearDownTestSuite() {
+        sources_.clear();
+        rows_.clear();
+    }
+    static std::map<std::string, CategorySource> sources_;
+    static std::map<std::string, std::vector<testing::BuiltPerson>> rows_;
+};
+
+std::map<std::string, CategorySource> Frequencies::sources_;
+std::map<std::string, std::vector<testing::BuiltPerson>> Frequencies::rows_;
+
+TEST_F(Frequencies, EveryGivenNameAndSurnameListCarriesWeights) {
+    std::vector<std::string> problems;
+    for (const auto& [category, source] : sources_) {
+        if (RankedOnly().count(category) > 0) {
+            continue;
+        }
+        // (kind, gender, group) -> entries without a weight
+        std::map<std::tuple<Kind, Gender, std::string>, int> unweighted;
+        for (const auto& entry : source.entries) {
+            if (entry.kind != Kind::Middle && !entry.weight) {
+                ++unweighted[{entry.kind, entry.gender, entry.group}];
+            }
+        }
+        for (const auto& [list, count] : unweighted) {
+            const auto& [kind, gender, group] = list;
+            problems.push_back(category + " " + std::string(KindWord(kind)) + " " +
+                               std::string(GenderWord(gender)) +
+                               (group.empty() ? "" : " (" + group + ")") + ": " +
+                               std::to_string(count) + " names without a weight");
+        }
+    }
+    EXPECT_TRUE(problems.empty()) << Lines(problems);
+}
+
+// In a weighted list the cap is set at or above the commonest name's real
+// share, so at most the commonest two reach it, and the commonest name stands
+// above the tenth as it does in the population (a quarter more at least: in
+// every published ranking the first is far more common than the tenth).
+TEST_F(Frequencies, NoCapHoldsTheCommonestNamesOfAWeightedListAtOneHeight) {
+    std::vector<std::string> problems;
+    int lists = 0;
+    for (const auto& [category, source] : sources_) {
+        if (RankedOnly().count(category) > 0) {
+            continue;
+        }
+        for (const auto& gender : {"male", "female"}) {
+            std::map<std::string, int> given;
+            std::map<std::string, int> surnames;
+            int rows = 0;
+            for (const auto& row : rows_[category]) {
+                if (row.gender == gender) {
+                    ++given[row.given];
+                    ++surnames[row.surname];
+                    ++rows;
+                }
+            }
+            ASSERT_GT(rows, 0) << category << " " << gender;
+            for (const auto& [kind, counts, perMille] :
+                 {std::tuple<std::string, const std::map<std::string, int>*, int>{
+                      "given names", &given, source.givenCapPerMille},
+                  {"surnames", &surnames, source.surnameCapPerMille}}) {
+                ++lists;
+                const int cap = rows * (perMille > 0 ? perMille : 30) / 1000;
+                std::vector<int> heights;
+                for (const auto& [name, count] : *counts) {
+                    heights.push_back(count);
+                }
+                std::sort(heights.rbegin(), heights.rend());
+                const auto atCap = std::count(heights.begin(), heights.end(), cap);
+                const int tenth = heights.size() >= 10 ? heights[9] : 0;
+                if (atCap > 2 || heights.front() * 4 < tenth * 5) {
+                    problems.push_back(category + " " + gender + " " + kind + ": " +
+                                       std::to_string(atCap) + " at the cap of " +
+                                       std::to_string(cap) + ", the commonest on " +
+                                       std::to_string(heights.front()) + " rows, the tenth on " +
+                                       std::to_string(tenth));
+                }
+            }
+        }
+    }
+    EXPECT_GT(lists, 0);
+    EXPECT_TRUE(problems.empty()) << Lines(problems);
+}
+
+} // namespace
+} // namespace quillbrook::names_data

@@ -1,0 +1,103 @@
+// Checks on the built database that each category's people span the adult
+// generations, born from about 1945 to 2005: names that mark the oldest of
+// them and names that mark the youngest both stand on a fair share of the
+// rows, and neither generation crowds out the other.
+
+#include "Support.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quillbrook::names_data {
+namespace {
+
+using testing::Lines;
+
+// Names that mark a generation: among the commonest of those born about
+// 1945–1965 and rare after 1985 (older), or among the commonest of those born
+// about 1985–2005 and rare before 1970 (younger). Taken from the birth-year
+// rankings each category's notes name.
+struct Markers {
+    std::set<std::string> older;
+    std::set<std::string> younger;
+};
+
+const std::map<std::pair<std::string, std::string>, Markers>& GenerationMarkers() {
+    static const std::map<std::pair<std::string, std::string>, Markers> markers{
+        {{"Dutch", "male"},
+         {{"Kees", "Henk", "Wim", "Piet", "Gerrit", "Jaap", "Joop", "Cor", "Klaas", "Arie", "Ton",
+           "Theo", "Gerard", "Frans"},
+          {"Thomas", "Tim", "Daan", "Lars", "Bram", "Sem", "Jesse", "Ruben", "Luuk", "Thijs",
+           "Stijn", "Niels", "Nick", "Rick", "Kevin", "Mike", "Sven"}}},
+        {{"Dutch", "female"},
+         {{"Ria",   "Annie",  "Joke",  "Corrie", "Wilma", "Els",    "Truus",
+           "Greet", "Jannie", "Riet",  "Ans",    "Gerda", "Tineke", "Anneke",
+           "Nel",   "Ineke",  "Mieke", "Henny",  "Marja", "Elly"},
+          {"Lisa", "Laura", "Sanne", "Anne", "Iris", "Femke", "Anouk", "Lotte", "Emma", "Julia",
+           "Sophie", "Eva", "Romy", "Britt", "Demi", "Lieke", "Fleur", "Naomi", "Kim"}}},
+    };
+    return markers;
+}
+
+// Each generation's markers on at least 8 % of the rows (a list that has lost
+// one generation shows well under that), and neither more than three times the
+// other's.
+constexpr double kFloor = 0.08;
+constexpr double kMostRatio = 3.0;
+
+TEST(Generations, EachCategoryShowsItsOldestAndYoungestAdultsInProportion) {
+    const auto people = testing::ReadBuiltPeople(QB_NAMES_DATABASE);
+    ASSERT_FALSE(people.empty()) << "cannot read " << QB_NAMES_DATABASE;
+    std::vector<std::string> problems;
+    for (const auto& [key, markers] : GenerationMarkers()) {
+        const auto& [category, gender] = key;
+        int rows = 0;
+        int older = 0;
+        int younger = 0;
+        for (const auto& person : people.at(category)) {
+            if (person.gender == gender) {
+                ++rows;
+                older += markers.older.count(person.given) > 0 ? 1 : 0;
+                younger += markers.younger.count(person.given) > 0 ? 1 : 0;
+            }
+        }
+        ASSERT_GT(rows, 0) << category << " " << gender;
+        const double olderShare = static_cast<double>(older) / rows;
+        const double youngerShare = static_cast<double>(younger) / rows;
+        std::printf("%-12s %-6s born about 1945-1965: %4.1f %%, about 1985-2005: %4.1f %%\n",
+                    category.c_str(), gender.c_str(), 100 * olderShare, 100 * youngerShare);
+        if (olderShare < kFloor || youngerShare < kFloor ||
+            olderShare > kMostRatio * youngerShare || youngerShare > kMostRatio * olderShare) {
+            problems.push_back(category + " " + gender + ": older " +
+                               std::to_string(100 * olderShare) + " %, younger " +
+                               std::to_string(100 * youngerShare) + " %");
+        }
+    }
+    EXPECT_TRUE(problems.empty()) << "generations out of proportion:" << Lines(problems);
+}
+
+// The notes of each category checked here say how its generations were
+// weighed and checked.
+TEST(Generations, TheNotesOfEachCheckedCategorySayHowItsGenerationsWereChecked) {
+    std::set<std::string> categories;
+    for (const auto& [key, markers] : GenerationMarkers()) {
+        categories.insert(key.first);
+    }
+    std::vector<std::string> problems;
+    for (const auto& category : categories) {
+        const auto notes = testing::ReadBytes(std::filesystem::path(QB_NAMES_SOURCES) / "notes" /
+                                              (category + ".md"));
+        if (notes.find("\n## Generations\n") == std::string::npos) {
+            problems.push_back(category);
+        }
+    }
+    EXPECT_TRUE(problems.empty()) << "notes without a \"## Generations\" section:"
+                                  << Lines(problems);
+}
+
+} // namespace
+} // namespace quillbrook::names_data
