@@ -45,7 +45,8 @@ const std::map<std::string, std::string>& RankedOnly() {
         {"Japanese", "ranked from knowledge, not yet weighted"},
         {"Norwegian", "ranked from knowledge, not yet weighted"},
         {"Persian", "ranked from knowledge, not yet weighted"},
-        {"Polish", "ranked from knowledge, not yet weighted"},
+        {"Polish", "weighted by PESEL counts, but its surname cap at Nowak's share of all Poles "
+                   "(6 per mille) holds its 202 surnames at one height"},
         {"Russian", "ranked from knowledge, not yet weighted"},
         {"Scottish", "ranked from knowledge, not yet weighted"},
         {"Slovenian", "ranked from knowledge, not yet weighted"},
