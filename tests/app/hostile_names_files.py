@@ -1,0 +1,616 @@
+#!/usr/bin/python3
+"""Starts the real program on names files made to hurt it, one case at a time,
+each in a fresh working folder on a private X server, and uses it as a
+person would: reads the error box by copying it with Ctrl+C, presses
+"Generate Name", copies the name box, and closes the window. For every case
+it checks what was shown at start and after two clicks, that the window
+closed normally and the program ended with status 0, and that the folder
+holds exactly the bytes it held before (or what the engine's own recovery
+leaves, where the case says so). It prints one table row per case.
+
+    hostile_names_files.py PROGRAM MAKE_NAMES_FILE GROUP
+
+GROUP is one of the keys of GROUPS below. A case is one row of its group;
+what a row cannot say is a small function beside it.
+"""
+
+import os
+import signal
+import subprocess
+import sys
+import time
+from dataclasses import dataclass, field
+from pathlib import Path
+from typing import Callable, Optional
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+
+from harness import (NativeProgram, Person, Session, WorkFolder, differences, drive,  # noqa: E402
+                     snapshot)
+
+NAMES = "DurizeDodur.sqlite"
+SCHEMA = ("CREATE TABLE RNames (NAME_SET TEXT, GENDER TEXT, GivenName TEXT, MiddleInitial TEXT,"
+          " Surname TEXT);")
+ONE_ROW = "INSERT INTO RNames VALUES ('American', 'male', 'Ann', 'B', 'Lee');"
+# Enough rows to span many pages, so that damage in the middle is read.
+MANY_ROWS = """INSERT INTO RNames SELECT 'Dutch', 'male', 'Given' || n, 'B', 'Sur' || n
+    FROM (WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 20000)
+          SELECT n FROM r);"""
+
+OPEN_FAILED = "box:unable to open database file."
+ANN = "name:Ann Lee"
+NOTHING = "nothing"
+
+
+def box(text):
+    return "box:" + text
+
+
+# ---- what a case's functions get ------------------------------------------------
+
+class Fixture:
+    """The case's working folder (`folder`), a folder of its own for anything
+    else (`aside`), and the tools to fill them."""
+
+    def __init__(self, folder, aside, maker, session):
+        self.folder = folder
+        self.aside = aside
+        self.maker = maker
+        self.session = session
+        self.names = folder / NAMES
+        self.helpers = []
+
+    def sql(self, statements, file=None, *options):
+        """Runs STATEMENTS on FILE (the names file unless given) with the
+        names-file maker; long texts travel on its standard input."""
+        target = str(file or self.names)
+        long = len(statements) > 100_000
+        subprocess.run([self.maker, *options, target, "-" if long else statements],
+                       input=statements.encode() if long else None, check=True,
+                       stdout=subprocess.DEVNULL)
+
+    def start_helper(self, *arguments):
+        """Starts the maker in the background (to hold a lock, say); the case
+        waits for it before it ends."""
+        process = self.session.processes.start([self.maker, *arguments],
+                                               log=self.aside / "helper.log")
+        self.helpers.append(process)
+        return process
+
+
+@dataclass
+class Case:
+    name: str
+    make: Callable[[Fixture], Optional[Path]]
+    start: str
+    first: str
+    second: str
+    shape: Optional[int] = None              # item of "Specify given names:" chosen first
+    user: Optional[str] = None               # run the program as this user (needs root)
+    wait: float = 10                         # seconds a click may keep the program busy
+    between: Optional[Callable] = None       # (fixture, window) between the two clicks
+    after: Optional[Callable] = None         # (fixture) -> problem or None, instead of the
+    #                                          folder being compared with its state before
+    environment: dict = field(default_factory=dict)
+    session: dict = field(default_factory=dict)  # Session options: screen, window_manager
+    end: Optional[Callable] = None           # (app) -> exit status, instead of closing
+    status: int = 0                          # the exit status expected
+
+
+# ---- the cases --------------------------------------------------------------------
+
+def make_missing(f):
+    pass
+
+
+def make_empty(f):
+    f.names.write_bytes(b"")
+
+
+def make_text(f):
+    f.names.write_text("GivenName,Surname\nAnn,Lee\n")
+
+
+def make_directory(f):
+    f.names.mkdir()
+
+
+def make_fifo(f):
+    os.mkfifo(f.names)
+
+
+def make_device(f):
+    f.names.symlink_to("/dev/zero")
+
+
+def make_many(f):
+    f.sql(SCHEMA + MANY_ROWS)
+
+
+def make_truncated(f):
+    f.sql(SCHEMA + MANY_ROWS, f.aside / NAMES)
+    f.names.write_bytes((f.aside / NAMES).read_bytes()[:65536])
+
+
+def overwrite(path, offset, data):
+    with open(path, "r+b") as file:
+        file.seek(offset)
+        file.write(data)
+
+
+def make_corrupted(f):
+    make_many(f)
+    overwrite(f.names, 64 * 4096, b"\xff" * 4096)
+
+
+def make_page_count(f):
+    # The page count in the header (bytes 28 to 31) at its largest.
+    f.sql(SCHEMA + ONE_ROW)
+    overwrite(f.names, 28, b"\xff\xff\xff\xff")
+
+
+def make_page_size(f):
+    # The page size (bytes 16 and 17) not a power of two.
+    f.sql(SCHEMA + ONE_ROW)
+    overwrite(f.names, 16, b"\xff\xff")
+
+
+def make_unreadable(f):
+    f.sql(SCHEMA + ONE_ROW)
+    f.names.chmod(0o000)
+
+
+def make_read_only(f):
+    f.sql(SCHEMA + ONE_ROW)
+    f.names.chmod(0o444)
+
+
+def make_no_table(f):
+    f.sql("CREATE TABLE Names (GivenName TEXT);")
+
+
+def make_view(f):
+    f.sql("""CREATE TABLE People (s, g, f, m, l);
+        INSERT INTO People VALUES ('American', 'male', 'Ann', 'B', 'Lee');
+        CREATE VIEW RNames AS SELECT s AS NAME_SET, g AS GENDER, f AS GivenName,
+                                     m AS MiddleInitial, l AS Surname FROM People;""")
+
+
+def make_endless_view(f):
+    f.sql("""CREATE VIEW RNames AS
+        WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r)
+        SELECT 'American' AS NAME_SET, 'male' AS GENDER, 'Ann' AS GivenName,
+               'B' AS MiddleInitial, 'Lee' || n AS Surname FROM r;""")
+
+
+def make_unknown_function(f):
+    f.sql("""CREATE TABLE People (f); INSERT INTO People VALUES ('Ann');
+        CREATE VIEW RNames AS SELECT 'American' AS NAME_SET, 'male' AS GENDER,
+            shout(f) AS GivenName, '' AS MiddleInitial, '' AS Surname FROM People;""")
+
+
+def make_fts5(f):
+    f.sql("CREATE VIRTUAL TABLE RNames USING fts5(NAME_SET, GENDER, GivenName, MiddleInitial,"
+          " Surname);" + ONE_ROW)
+
+
+def without(columns, values):
+    """A maker of an RNames table of only COLUMNS, holding one row of VALUES."""
+    return lambda f: f.sql(f"CREATE TABLE RNames ({columns});"
+                           f" INSERT INTO RNames ({columns}) SELECT {values};")
+
+
+def make_numbers_and_blob(f):
+    f.sql(SCHEMA + "INSERT INTO RNames VALUES ('Welsh', 'male', 42, 2.5, X'4A6F');")
+
+
+def make_nulls(f):
+    f.sql(SCHEMA + "INSERT INTO RNames VALUES (NULL, 'male', NULL, NULL, NULL);")
+
+
+def make_bad_utf8(f):
+    f.sql(SCHEMA + """INSERT INTO RNames VALUES ('Welsh', 'male',
+        CAST(X'41C328FF' AS TEXT), 'B', CAST(X'4C65E2' AS TEXT));""")
+
+
+def make_markup_names(f):
+    # Mark-up in the names, and an image that would read from a FIFO if the
+    # text were ever taken for rich text.
+    os.mkfifo(f.folder / "pipe")
+    f.sql(SCHEMA + """INSERT INTO RNames VALUES ('Welsh', 'male',
+        '<b>Ann</b>', '<a href="file:///etc/passwd">B</a>', '<img src="pipe">');""")
+
+
+MARKUP_TABLE = '<img src="pipe"><a href="file:///etc/passwd">RNames</a>'
+MARKUP_NAMES = 'name:<b>Ann</b> <a href="file:///etc/passwd">B</a> <img src="pipe">'
+
+
+def make_markup_message(f):
+    os.mkfifo(f.folder / "pipe")
+    f.sql(f"""CREATE TABLE '{MARKUP_TABLE}' (x);
+        CREATE VIEW RNames AS SELECT * FROM '{MARKUP_TABLE}';
+        DROP TABLE '{MARKUP_TABLE}';""")
+
+
+def make_ten_megabytes(f):
+    f.sql(SCHEMA + """INSERT INTO RNames VALUES ('Welsh', 'male',
+        printf('%.*c', 10000000, 'a'), 'B', 'Lee');""")
+
+
+def make_generated_column(f):
+    f.sql("""CREATE TABLE RNames (NAME_SET, GENDER, MiddleInitial, Surname,
+            GivenName GENERATED ALWAYS AS (hex(zeroblob(200000000))) VIRTUAL);
+        INSERT INTO RNames VALUES ('Welsh', 'male', 'B', 'Lee');""")
+
+
+LONG_NAME = "n" * 900_000
+
+
+def make_long_message(f):
+    f.sql(f"CREATE TABLE {LONG_NAME} (x);"
+          f" CREATE VIEW RNames AS SELECT * FROM {LONG_NAME}; DROP TABLE {LONG_NAME};")
+
+
+def make_five_million(f):
+    f.sql(SCHEMA + """INSERT INTO RNames SELECT 'Dutch', 'male', 'Ann', 'B', 'Lee'
+        FROM (WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 5000000)
+              SELECT n FROM r);""")
+
+
+def make_locked(f):
+    f.sql(SCHEMA + ONE_ROW)
+    f.start_helper("--hold=4", str(f.names), "BEGIN EXCLUSIVE;")
+    if not wait_for_text(f.aside / "helper.log", "held", 5):
+        raise RuntimeError("the lock holder did not take the lock")
+
+
+def wait_for_text(path, text, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if path.exists() and text in path.read_text():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def wait_for_holder(f, window):
+    for helper in f.helpers:
+        f.session.processes.wait(helper, 30)
+
+
+def make_replaced(f):
+    f.sql(SCHEMA + ONE_ROW)
+    f.sql(SCHEMA + "INSERT INTO RNames VALUES ('American', 'male', 'Bea', 'C', 'Moss');",
+          f.aside / "other.sqlite")
+    (f.aside / "other.reference").write_bytes((f.aside / "other.sqlite").read_bytes())
+
+
+def replace_file(f, window):
+    # The next click asks for the given name only: the old file, still open,
+    # answers "Ann"; the new one would answer "Bea".
+    (f.aside / "other.sqlite").rename(f.names)
+    window.choose_shape(0)
+
+
+def only_names_file(f):
+    held = sorted(os.listdir(f.folder))
+    return None if held == [NAMES] else f"holds {' '.join(held)}"
+
+
+def replaced_folder(f):
+    if only_names_file(f):
+        return only_names_file(f)
+    if f.names.read_bytes() != (f.aside / "other.reference").read_bytes():
+        return "the new file changed"
+    return None
+
+
+def make_deleted(f):
+    f.sql(SCHEMA + ONE_ROW)
+
+
+def delete_file(f, window):
+    f.names.unlink()
+    window.choose_shape(0)
+
+
+def empty_folder(f):
+    held = sorted(os.listdir(f.folder))
+    return None if not held else f"holds {' '.join(held)}"
+
+
+def make_wal(f):
+    # Committed in WAL mode by a process that then died: the names are in the
+    # -wal file only, beside a database file that holds no table yet.
+    f.sql("PRAGMA journal_mode=WAL;" + SCHEMA + ONE_ROW, None, "--abandon")
+    if not (f.folder / (NAMES + "-wal")).stat().st_size:
+        raise RuntimeError("no -wal file was left")
+
+
+def make_wal_mode(f):
+    # In WAL mode but closed cleanly: nothing beside it.
+    f.sql("PRAGMA journal_mode=WAL;" + SCHEMA + ONE_ROW)
+    if (f.folder / (NAMES + "-wal")).exists():
+        raise RuntimeError("a -wal file was left")
+
+
+def make_hot_journal(f):
+    # A transaction that had written into the database file when its process
+    # died: a hot journal beside it holds the pages as they were committed.
+    f.sql(SCHEMA + ONE_ROW + """
+        INSERT INTO RNames SELECT 'Welsh', 'female', 'Padding', 'P', hex(randomblob(100))
+        FROM (WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 2000)
+              SELECT n FROM r);""")
+    committed = f.names.read_bytes()
+    (f.aside / "committed.reference").write_bytes(committed)
+    f.sql("""PRAGMA cache_size=2; BEGIN;
+        UPDATE RNames SET GivenName = 'Uncommitted', Surname = hex(randomblob(100));""",
+          None, "--abandon")
+    if not (f.folder / (NAMES + "-journal")).stat().st_size or f.names.read_bytes() == committed:
+        raise RuntimeError("no hot journal was left")
+
+
+def rolled_back_folder(f):
+    if only_names_file(f):
+        return only_names_file(f)
+    if f.names.read_bytes() != (f.aside / "committed.reference").read_bytes():
+        return "not the last committed state"
+    return None
+
+
+GROUPS = {
+    "files": [
+        Case("missing", make_missing, OPEN_FAILED, OPEN_FAILED, OPEN_FAILED, after=empty_folder),
+        Case("empty", make_empty, NOTHING, box("no such table: RNames."),
+             box("no such table: RNames.")),
+        Case("text", make_text, NOTHING, box("file is not a database."),
+             box("file is not a database.")),
+        Case("directory", make_directory, OPEN_FAILED, OPEN_FAILED, OPEN_FAILED),
+        Case("fifo", make_fifo, OPEN_FAILED, OPEN_FAILED, OPEN_FAILED),
+        Case("device", make_device, OPEN_FAILED, OPEN_FAILED, OPEN_FAILED),
+        Case("truncated", make_truncated, NOTHING, box("database disk image is malformed."),
+             box("database disk image is malformed.")),
+        Case("corrupted", make_corrupted, NOTHING, box("database disk image is malformed."),
+             box("database disk image is malformed.")),
+        Case("page_count", make_page_count, NOTHING, box("database disk image is malformed."),
+             box("database disk image is malformed.")),
+        Case("page_size", make_page_size, NOTHING, box("file is not a database."),
+             box("file is not a database.")),
+        Case("unreadable", make_unreadable, OPEN_FAILED, OPEN_FAILED, OPEN_FAILED,
+             user="nobody"),
+        Case("read_only", make_read_only, NOTHING, ANN, ANN, user="nobody"),
+    ],
+    "tables": [
+        Case("no_table", make_no_table, NOTHING, box("no such table: RNames."),
+             box("no such table: RNames.")),
+        Case("view", make_view, NOTHING, ANN, ANN),
+        Case("unknown_function", make_unknown_function, NOTHING,
+             box("no such function: shout."), box("no such function: shout.")),
+        Case("fts5", make_fts5, NOTHING, ANN, ANN),
+        Case("no_given_name", without("NAME_SET, GENDER, MiddleInitial, Surname",
+                                      "'x', 'male', 'B', 'Lee'"),
+             NOTHING, box("Field 'GivenName' not found."), box("Field 'GivenName' not found."),
+             shape=0),
+        Case("no_surname", without("NAME_SET, GENDER, GivenName, MiddleInitial",
+                                   "'x', 'male', 'Ann', 'B'"),
+             NOTHING, box("Field 'Surname' not found."), box("Field 'Surname' not found."),
+             shape=1),
+        Case("no_names", without("NAME_SET, GENDER, MiddleInitial", "'x', 'male', 'B'"),
+             NOTHING, box("Field 'GivenName' not found."), box("Field 'GivenName' not found.")),
+        Case("no_middle_initial", without("NAME_SET, GENDER, GivenName, Surname",
+                                          "'x', 'male', 'Ann', 'Lee'"),
+             NOTHING, box("Field 'MiddleInitial' not found."),
+             box("Field 'MiddleInitial' not found."), shape=3),
+        Case("no_gender", without("NAME_SET, GivenName, MiddleInitial, Surname",
+                                  "'x', 'Ann', 'B', 'Lee'"),
+             NOTHING, box("no such column: GENDER."), box("no such column: GENDER.")),
+        Case("no_name_set", without("GENDER, GivenName, MiddleInitial, Surname",
+                                    "'male', 'Ann', 'B', 'Lee'"),
+             NOTHING, ANN, ANN),
+    ],
+    "values": [
+        Case("numbers_and_blob", make_numbers_and_blob, NOTHING, "name:42 2.5 Jo",
+             "name:42 2.5 Jo", shape=3),
+        Case("nulls", make_nulls, NOTHING, "name:  ", "name:  ", shape=3),
+        Case("bad_utf8", make_bad_utf8, NOTHING, "name:A\ufffd(\ufffd Le\ufffd",
+             "name:A\ufffd(\ufffd Le\ufffd"),
+        Case("markup_names", make_markup_names, NOTHING, MARKUP_NAMES, MARKUP_NAMES, shape=3),
+        Case("markup_message", make_markup_message, NOTHING,
+             box(f"no such table: main.{MARKUP_TABLE}."),
+             box(f"no such table: main.{MARKUP_TABLE}.")),
+        Case("ten_megabytes", make_ten_megabytes, NOTHING, box("string or blob too big."),
+             box("string or blob too big.")),
+        Case("generated_column", make_generated_column, NOTHING, box("string or blob too big."),
+             box("string or blob too big.")),
+        Case("long_message", make_long_message, NOTHING,
+             box(f"no such table: main.{LONG_NAME}."), box(f"no such table: main.{LONG_NAME}.")),
+    ],
+    "heavy": [
+        Case("endless_view", make_endless_view, NOTHING, box("interrupted."),
+             box("interrupted."), wait=20),
+        Case("five_million", make_five_million, NOTHING, ANN, ANN, wait=15),
+    ],
+    "changes": [
+        Case("locked", make_locked, NOTHING, box("database is locked."), ANN,
+             between=wait_for_holder),
+        Case("replaced", make_replaced, NOTHING, ANN, "name:Ann", between=replace_file,
+             after=replaced_folder),
+        Case("deleted", make_deleted, NOTHING, ANN, "name:Ann", between=delete_file,
+             after=empty_folder),
+        Case("wal_mode", make_wal_mode, NOTHING, ANN, ANN),
+        Case("wal", make_wal, NOTHING, ANN, ANN, after=only_names_file),
+        Case("hot_journal", make_hot_journal, NOTHING, ANN, ANN, after=rolled_back_folder),
+    ],
+}
+
+
+# ---- running one case ---------------------------------------------------------------
+
+def short(text):
+    flat = text.replace("\n", " ")
+    if len(flat) > 70:
+        flat = f"{flat[:60]}… ({len(text)} characters)"
+    return flat.replace("|", "\\|")
+
+
+def observe(app, window, expected, seconds):
+    """Waits up to SECONDS for the program to settle and returns what it shows,
+    in the form EXPECTED is given in: "box:TEXT" for an error box (read by
+    copying it, then closed), "name:TEXT" for the name box, or "nothing"; and
+    how many milliseconds that took."""
+    started = time.monotonic()
+    app.settle(seconds)
+    took_ms = round((time.monotonic() - started) * 1000)
+    found = window.open_box()
+    if found is None and app.session.window_manager:
+        # A window manager maps the box a moment after the program asked.
+        app.wait_for_boxes(1, 0.5)
+        found = window.open_box()
+    if found is not None:
+        return box(window.read_and_close_box(found)), took_ms
+    if expected.startswith("name:"):
+        return "name:" + window.copy_name(), took_ms
+    return NOTHING, took_ms
+
+
+def close_window(app):
+    """Closes the window as a window manager does; the exit status, or None if
+    the program did not end within 10 s."""
+    return app.close_and_wait(10)
+
+
+def run_case(session, case, program, maker, work):
+    """Runs CASE; returns its table row and the problems found."""
+    if case.user and os.geteuid() != 0:
+        print(f"SKIP: {case.name}: needs root to run the program as {case.user}")
+        return f"| {case.name} | skipped: needs root to run as `{case.user}` | | | |", []
+    folder, aside = work / case.name / "dir", work / case.name / "aside"
+    folder.mkdir(parents=True)
+    aside.mkdir()
+    for path in (work / case.name, folder):
+        path.chmod(0o755)
+    fixture = Fixture(folder, aside, maker, session)
+    try:
+        started_in = case.make(fixture) or folder
+    except Exception as failure:  # noqa: BLE001 - reported as the case's failure
+        return None, [f"the fixture could not be made: {failure}"]
+    before = snapshot(folder)
+
+    problems = []
+    app = session.run(NativeProgram(program, user=case.user, environment=case.environment),
+                      started_in, f"{case.name}-program")
+    try:
+        app.main_window()
+    except Exception as failure:  # noqa: BLE001
+        app.stop()
+        return None, [str(failure)]
+    window = drive(app, Person(session.display))
+
+    start, _ = observe(app, window, case.start, 5)
+    if start != case.start:
+        problems.append(f"at start: saw '{short(start)}'")
+    if case.shape is not None:
+        window.choose_shape(case.shape)
+
+    window.generate()
+    first, first_ms = observe(app, window, case.first, case.wait)
+    if first != case.first:
+        problems.append(f"1st click: saw '{short(first)}'")
+
+    if case.between:
+        case.between(fixture, window)
+    window.generate()
+    second, second_ms = observe(app, window, case.second, case.wait)
+    if second != case.second:
+        problems.append(f"2nd click: saw '{short(second)}'")
+
+    peak_kb = app.memory_kb("VmHWM") or 0
+
+    # The window still answers: closing it ends the program, with status 0.
+    status = (case.end or close_window)(app)
+    if status is None:
+        problems.append("the program did not end when its window was closed")
+        app.stop()
+    elif status != case.status:
+        problems.append(f"the program ended with status {status}")
+    for helper in fixture.helpers:
+        session.processes.stop(helper)
+
+    if case.after:
+        verdict = case.after(fixture)
+        if verdict:
+            problems.append(f"folder: {verdict}")
+    else:
+        changes = differences(before, snapshot(folder))
+        if changes:
+            problems.append("the folder changed: " + "; ".join(changes))
+
+    row = (f"| {case.name} | {short(start.removeprefix('box:'))} | {short(first)} ({first_ms} ms)"
+           f" | {short(second)} ({second_ms} ms) | {peak_kb // 1024} MB |")
+    if problems:
+        problems.insert(0, f"expected '{short(case.start)}', '{short(case.first)}',"
+                           f" '{short(case.second)}'")
+    return row, problems
+
+
+def run_cases(cases, program, maker, work):
+    """Runs CASES on one desktop; the rows and the number of failed cases."""
+    rows, failures = [], 0
+    with Session(work / "session", **cases[0].session) as session:
+        for case in cases:
+            row, problems = run_case(session, case, program, maker, work)
+            if problems:
+                failures += 1
+                print(f"FAIL: {case.name}: " + "\n  ".join(problems), file=sys.stderr, flush=True)
+            else:
+                print(f"ok: {case.name}", flush=True)
+            if row:
+                rows.append(row)
+    return rows, failures
+
+
+def run_apart(case, group):
+    """Runs CASE on a desktop of its own, in a process of its own: a process
+    keeps to the first accessibility bus it reads. Its rows and failures."""
+    shown = subprocess.run([sys.executable, __file__, *sys.argv[1:3], group, case.name],
+                           stdout=subprocess.PIPE, text=True)
+    rows = [line.removeprefix("row: ") for line in shown.stdout.splitlines()
+            if line.startswith("row: ")]
+    print("".join(line + "\n" for line in shown.stdout.splitlines()
+                  if not line.startswith("row: ")), end="", flush=True)
+    return rows, 0 if shown.returncode == 0 else 1
+
+
+def main():
+    arguments = sys.argv[1:]
+    if len(arguments) not in (3, 4) or arguments[2] not in GROUPS:
+        sys.exit(f"usage: hostile_names_files.py PROGRAM MAKE_NAMES_FILE {'|'.join(GROUPS)}"
+                 " [CASE]")
+    program, maker = (str(Path(a).resolve()) for a in arguments[:2])
+    group = arguments[2]
+    cases = GROUPS[group]
+    with WorkFolder("hostile-") as work:
+        if len(arguments) == 4:
+            rows, failures = run_cases([c for c in cases if c.name == arguments[3]],
+                                       program, maker, work)
+            print("".join(f"row: {row}\n" for row in rows), end="")
+            sys.exit(1 if failures else 0)
+        # The group's cases share one desktop; a case that asks for a desktop
+        # of its own (another screen, a window manager) gets one.
+        shared = [c for c in cases if not c.session]
+        rows, failures = run_cases(shared, program, maker, work) if shared else ([], 0)
+        for case in cases:
+            if case.session:
+                done, failed = run_apart(case, group)
+                rows += done
+                failures += failed
+    print()
+    print("| case | at start | 1st click | 2nd click | peak memory |")
+    print("|---|---|---|---|---|")
+    print("\n".join(rows))
+    if failures:
+        sys.exit(f"{failures} case(s) failed")
+
+
+if __name__ == "__main__":
+    main()
