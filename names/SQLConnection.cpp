@@ -1,11 +1,10 @@
 #include "SQLConnection.h"
 
 #include "Errors.h"
+#include "GuardedVfs.h"
 #include "SqliteLibrary.h"
 
-#include <filesystem>
 #include <stdexcept>
-#include <system_error>
 #include <utility>
 
 namespace quillbrook {
@@ -15,10 +14,13 @@ class StatementHandle {
 public:
     StatementHandle(const SqliteLibrary& sqlite, sqlite3_stmt* statement)
         : sqlite_(sqlite), statement_(statement) {}
+    StatementHandle(StatementHandle&& other) noexcept
+        : sqlite_(other.sqlite_), statement_(std::exchange(other.statement_, nullptr)) {}
     ~StatementHandle() { sqlite_.finalize(statement_); } // accepts nullptr
 
     StatementHandle(const StatementHandle&) = delete;
     StatementHandle& operator=(const StatementHandle&) = delete;
+    StatementHandle& operator=(StatementHandle&&) = delete;
 
     sqlite3_stmt* get() const noexcept { return statement_; }
 
@@ -32,40 +34,125 @@ private:
 // nothing measurable.
 constexpr int kStepsBetweenDeadlineChecks = 1000;
 
-// Anything but a regular file (a FIFO, a device, a directory) is refused
-// before the engine sees it: reading a FIFO or a terminal blocks in the
-// operating system, where no time limit can reach. A missing file is left to
-// the engine, whose open then fails with its own message.
-bool IsPresentButNotARegularFile(const std::string& fileName) {
-    const std::filesystem::path path(std::u8string(fileName.begin(), fileName.end()));
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    return std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
-}
+// What the engine may make of one statement, set when the file is opened: far
+// above what any real names file needs, far below what a file made to exhaust
+// the machine asks. The others keep the engine's defaults.
+struct EngineLimit {
+    int id;
+    int value;
+};
+constexpr EngineLimit kEngineLimits[] = {
+    {SQLITE_LIMIT_LENGTH, kValueLengthLimit},
+    {SQLITE_LIMIT_VDBE_OP, kStatementOpLimit},
+    {SQLITE_LIMIT_EXPR_DEPTH, kExpressionDepthLimit},
+    {SQLITE_LIMIT_COMPOUND_SELECT, kCompoundSelectLimit},
+    // The program's statements never attach a database.
+    {SQLITE_LIMIT_ATTACHED, 0},
+};
+
+// The engine's switches for database files from elsewhere. Defensive mode: no
+// statement may alter the file's structure behind the engine's back. No trust
+// in the schema: views, triggers and the like may use only the functions and
+// virtual tables that are harmless anywhere.
+struct EngineSwitch {
+    int option;
+    int value;
+};
+constexpr EngineSwitch kEngineSwitches[] = {
+    {SQLITE_DBCONFIG_DEFENSIVE, 1},
+    {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
+};
 
 } // namespace
 
-// One open connection: the library and the engine's handle, which is closed
-// before the library is unloaded.
+// One open connection: the library, the VFS registered in it and the engine's
+// handle. The handle is closed first, then the VFS withdrawn, then the
+// library unloaded.
 struct SQLConnection::Session {
     std::unique_ptr<SqliteLibrary> sqlite;
+    GuardedVfs vfs;
     sqlite3* db = nullptr;
-    // When the statement now running must be stopped.
+    // When the statement now under way must be stopped.
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    // Whether the deadline stopped compiling (see Authorize).
+    bool stoppedAtDeadline = false;
 
-    Session(std::unique_ptr<SqliteLibrary> library, sqlite3* handle)
-        : sqlite(std::move(library)), db(handle) {}
-    ~Session() { sqlite->close_v2(db); }
-
-    // The engine's progress callback: non-zero interrupts the statement.
-    static int PastDeadline(void* session) {
-        return std::chrono::steady_clock::now() >= static_cast<Session*>(session)->deadline ? 1 : 0;
-    }
+    explicit Session(std::unique_ptr<SqliteLibrary> library)
+        : sqlite(std::move(library)), vfs(*sqlite) {}
+    ~Session() { sqlite->close_v2(db); } // accepts nullptr
 
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
+    // The engine's progress callback, called while it steps a statement or
+    // reads the schema: non-zero interrupts it.
+    static int PastDeadline(void* session) {
+        return std::chrono::steady_clock::now() >= static_cast<Session*>(session)->deadline ? 1 : 0;
+    }
+
+    // The engine asks this while it compiles a statement, for every table,
+    // column and function it uses, those inside views included, where the
+    // engine's progress callback is not called. So it is here that the
+    // deadline stops compiling; refusing fails the statement, which then
+    // reads as the interruption it is.
+    static int Authorize(void* session, int, const char*, const char*, const char*, const char*) {
+        auto* self = static_cast<Session*>(session);
+        if (std::chrono::steady_clock::now() < self->deadline) {
+            return SQLITE_OK;
+        }
+        self->stoppedAtDeadline = true;
+        return SQLITE_DENY;
+    }
+
+    void Open(const std::string& databaseName) {
+        // Read-write but never create: a missing file must fail, not appear.
+        const int rc =
+            sqlite->open_v2(databaseName.c_str(), &db, SQLITE_OPEN_READWRITE, vfs.Name());
+        if (db == nullptr) {
+            throw DatabaseError(sqlite->errstr(rc), rc); // the engine could not even allocate
+        }
+        if (rc != SQLITE_OK) {
+            if (vfs.RefusedAPathAsTooLong()) {
+                throw DatabaseError(kPathTooLongMessage, rc);
+            }
+            ThrowLastError();
+        }
+        for (const EngineLimit& limit : kEngineLimits) {
+            sqlite->limit(db, limit.id, limit.value);
+        }
+        for (const EngineSwitch& setting : kEngineSwitches) {
+            const int set = sqlite->db_config(db, setting.option, setting.value, nullptr);
+            if (set != SQLITE_OK) {
+                throw DatabaseError(sqlite->errstr(set), set);
+            }
+        }
+        // The engine's heap is one for the whole process: every connection
+        // sets the same limit.
+        sqlite->hard_heap_limit64(kEngineHeapLimit);
+        sqlite->progress_handler(db, kStepsBetweenDeadlineChecks, &Session::PastDeadline, this);
+        sqlite->set_authorizer(db, &Session::Authorize, this);
+    }
+
+    // Compiles `statement`, with its time limit running from now. The handle
+    // holds nullptr for text without a statement.
+    StatementHandle Prepare(const std::string& statement,
+                            std::chrono::milliseconds statementTimeLimit) {
+        deadline = std::chrono::steady_clock::now() + statementTimeLimit;
+        stoppedAtDeadline = false;
+        sqlite3_stmt* raw = nullptr;
+        const int prepared = sqlite->prepare_v2(db, statement.c_str(),
+                                                static_cast<int>(statement.size()), &raw, nullptr);
+        StatementHandle handle(*sqlite, raw);
+        if (prepared != SQLITE_OK) {
+            ThrowLastError();
+        }
+        return handle;
+    }
+
     [[noreturn]] void ThrowLastError() const {
+        if (stoppedAtDeadline) {
+            throw DatabaseError(sqlite->errstr(SQLITE_INTERRUPT), SQLITE_INTERRUPT);
+        }
         throw DatabaseError(sqlite->errmsg(db), sqlite->extended_errcode(db));
     }
 };
@@ -89,24 +176,9 @@ void SQLConnection::SetConnected(bool connected) {
     if (session_) {
         return;
     }
-
-    auto sqlite = std::make_unique<SqliteLibrary>(libraryName_);
-    if (IsPresentButNotARegularFile(databaseName_)) {
-        throw DatabaseError(sqlite->errstr(SQLITE_CANTOPEN), SQLITE_CANTOPEN);
-    }
-    sqlite3* db = nullptr;
-    // Read-write but never create: a missing file must fail, not appear.
-    const int rc = sqlite->open_v2(databaseName_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    if (db == nullptr) {
-        throw DatabaseError(sqlite->errstr(rc), rc); // the engine could not even allocate
-    }
-    auto session = std::make_unique<Session>(std::move(sqlite), db);
-    if (rc != SQLITE_OK) {
-        session->ThrowLastError(); // releases the handle and the library on the way out
-    }
-    session->sqlite->limit(db, SQLITE_LIMIT_LENGTH, kValueLengthLimit);
-    session->sqlite->progress_handler(db, kStepsBetweenDeadlineChecks, &Session::PastDeadline,
-                                      session.get());
+    // A failure on the way gives back the handle, the VFS and the library.
+    auto session = std::make_unique<Session>(std::make_unique<SqliteLibrary>(libraryName_));
+    session->Open(databaseName_);
     session_ = std::move(session);
 }
 
@@ -115,16 +187,8 @@ ResultSet SQLConnection::Execute(const std::string& statement) {
         throw std::logic_error("Execute needs an open connection");
     }
     const SqliteLibrary& sqlite = *session_->sqlite;
-    // Compiling may read the schema, which runs on the engine's machine too.
-    session_->deadline = std::chrono::steady_clock::now() + statementTimeLimit_;
-
-    sqlite3_stmt* raw = nullptr;
-    const int prepared = sqlite.prepare_v2(session_->db, statement.c_str(),
-                                           static_cast<int>(statement.size()), &raw, nullptr);
-    StatementHandle prepared_statement(sqlite, raw);
-    if (prepared != SQLITE_OK) {
-        session_->ThrowLastError();
-    }
+    const StatementHandle prepared = session_->Prepare(statement, statementTimeLimit_);
+    sqlite3_stmt* raw = prepared.get();
     if (raw == nullptr) {
         return {}; // text without a statement: nothing to run
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ResultSet.h"
+#include "SqliteLibrary.h"
 
 #include <chrono>
 #include <memory>
@@ -12,13 +13,11 @@ namespace quillbrook {
 // moment of opening.
 inline constexpr const char* kNamesFileName = "DurizeDodur.sqlite";
 
-// The file name under which the platform's SQLite library is looked for.
-std::string DefaultSqliteLibraryName();
-
 // The names file comes from outside, so a statement over it may never end (a
-// recursive view, say). The engine stops one that runs longer than this and
-// fails it with its own message, "interrupted". A real names file needs well
-// under a second even with millions of rows.
+// recursive view, say). The engine stops one that takes longer than this, from
+// the start of compiling (which reads the schema) to its last step, and fails
+// it with its own message, "interrupted". A real names file needs well under a
+// second even with millions of rows.
 inline constexpr std::chrono::milliseconds kStatementTimeLimit{10'000};
 
 // The longest string or blob, in bytes, the engine builds or hands back on
@@ -26,9 +25,37 @@ inline constexpr std::chrono::milliseconds kStatementTimeLimit{10'000};
 // big". Far above any name, far below what would exhaust memory.
 inline constexpr int kValueLengthLimit = 1'000'000;
 
+// The most memory the engine may hold at once, for everything it does in the
+// process: a view that fans out into tens of thousands of SELECTs makes the
+// engine build a statement of a gigabyte and more, which fails instead with
+// "out of memory". A real names file needs about 2 MB, however many rows.
+inline constexpr long long kEngineHeapLimit = 64LL * 1024 * 1024;
+
+// The most virtual machine instructions one compiled statement may hold;
+// beyond it compiling fails with "out of memory". The window's statements
+// take about a hundred, a view over a few tables a few hundred more.
+inline constexpr int kStatementOpLimit = 100'000;
+
+// The deepest expression, and the most SELECTs joined by UNION and the like
+// in one compound, that a statement or a view may hold; beyond them compiling
+// fails with the engine's message ("Expression tree is too large (maximum
+// depth 200)", "too many terms in compound SELECT"). Half and a fifth of the
+// engine's defaults: a view that unites the thirty categories' tables, or
+// joins a name from a hundred parts, still fits.
+inline constexpr int kExpressionDepthLimit = 200;
+inline constexpr int kCompoundSelectLimit = 100;
+
+// The failure of an open whose path is longer than the system can open.
+inline constexpr const char* kPathTooLongMessage = "unable to open database file: path too long";
+
 // The connection to the names database. It opens an existing regular file for
 // reading and writing without ever creating one, sets no busy time-out and
-// runs no statement of its own. Every engine failure throws DatabaseError.
+// runs no statement of its own. Every file the engine opens for it must be a
+// regular file (see GuardedVfs). Each statement, from compiling to its last
+// step, runs within the time limit and the engine's heap and size limits, with
+// the engine's own defences for database files from elsewhere switched on
+// (defensive mode, no trust in the schema). Every engine failure throws
+// DatabaseError.
 class SQLConnection {
 public:
     explicit SQLConnection(std::string databaseName = kNamesFileName,

@@ -1,8 +1,8 @@
 #include "SqliteLibrary.h"
 
 #include "Errors.h"
-#include "SQLConnection.h"
 
+#include <string>
 #include <type_traits>
 
 #ifdef _WIN32
@@ -39,8 +39,37 @@ void CloseLibrary(void* library) {
     FreeLibrary(static_cast<HMODULE>(library));
 }
 #else
+#ifdef __linux__
+// The dynamic loader's own default folders, which need no configuration. The
+// search path dlopen would take first can hold empty or relative entries (an
+// unset LD_LIBRARY_PATH extended with "/x:$LD_LIBRARY_PATH" ends in one), and
+// those stand for the working directory: the folder of a names file that may
+// have come from anywhere, from where no library may ever be loaded.
+const char* const kSystemLibraryFolders[] = {
+#ifdef QUILLBROOK_LIBRARY_ARCHITECTURE
+    "/lib/" QUILLBROOK_LIBRARY_ARCHITECTURE,
+    "/usr/lib/" QUILLBROOK_LIBRARY_ARCHITECTURE,
+#endif
+    "/lib64",
+    "/usr/lib64",
+    "/lib",
+    "/usr/lib",
+};
+#endif
+
 void* OpenLibrary(const std::string& fileName) {
-    return dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+    constexpr int kMode = RTLD_NOW | RTLD_LOCAL;
+#ifdef __linux__
+    if (fileName.find('/') == std::string::npos) {
+        for (const char* folder : kSystemLibraryFolders) {
+            if (void* library = dlopen((folder + ("/" + fileName)).c_str(), kMode)) {
+                return library;
+            }
+        }
+        return nullptr;
+    }
+#endif
+    return dlopen(fileName.c_str(), kMode);
 }
 void* FindSymbol(void* library, const char* name) {
     return dlsym(library, name);
@@ -86,6 +115,12 @@ SqliteLibrary::SqliteLibrary(const std::string& fileName) : handle_(OpenLibrary(
     bind(column_bytes, "sqlite3_column_bytes");
     bind(progress_handler, "sqlite3_progress_handler");
     bind(limit, "sqlite3_limit");
+    bind(db_config, "sqlite3_db_config");
+    bind(set_authorizer, "sqlite3_set_authorizer");
+    bind(hard_heap_limit64, "sqlite3_hard_heap_limit64");
+    bind(vfs_find, "sqlite3_vfs_find");
+    bind(vfs_register, "sqlite3_vfs_register");
+    bind(vfs_unregister, "sqlite3_vfs_unregister");
     if (!complete) {
         // A library by that name that is not a usable SQLite counts as absent.
         CloseLibrary(handle_);

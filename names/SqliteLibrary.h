@@ -5,9 +5,15 @@
 
 namespace quillbrook {
 
+// The file name under which the platform's SQLite library is looked for.
+std::string DefaultSqliteLibraryName();
+
 // The SQLite library loaded at run time, so that a machine without it still
 // starts the program and only the first open of the names file fails.
 // Construction either loads every entry point or throws LibraryNotFound.
+// A bare file name is looked for only where the system keeps its libraries,
+// never in the working directory, whatever the search path says; a name with
+// a directory in it is loaded from there.
 class SqliteLibrary {
 public:
     explicit SqliteLibrary(const std::string& fileName);
@@ -30,6 +36,12 @@ public:
     decltype(&sqlite3_column_bytes) column_bytes = nullptr;
     decltype(&sqlite3_progress_handler) progress_handler = nullptr;
     decltype(&sqlite3_limit) limit = nullptr;
+    decltype(&sqlite3_db_config) db_config = nullptr;
+    decltype(&sqlite3_set_authorizer) set_authorizer = nullptr;
+    decltype(&sqlite3_hard_heap_limit64) hard_heap_limit64 = nullptr;
+    decltype(&sqlite3_vfs_find) vfs_find = nullptr;
+    decltype(&sqlite3_vfs_register) vfs_register = nullptr;
+    decltype(&sqlite3_vfs_unregister) vfs_unregister = nullptr;
 
 private:
     void* handle_ = nullptr;

@@ -5,14 +5,21 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string>
 
 namespace quillbrook::testing {
 
-// Runs SQL against a database file, creating the file if needed.
+// Runs SQL against a database file, creating the file if needed. It stands
+// for another program, with a heap of its own: the limit the code under test
+// sets on the engine's heap, which this process shares, is lifted meanwhile.
 inline void RunSql(const std::string& file, const std::string& sql) {
+    struct HeapUnlimited {
+        sqlite3_int64 previous = sqlite3_hard_heap_limit64(0);
+        ~HeapUnlimited() { sqlite3_hard_heap_limit64(previous); }
+    } unlimited;
     sqlite3* db = nullptr;
     if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) {
         std::string message = sqlite3_errmsg(db);
@@ -45,6 +52,19 @@ public:
 private:
     std::filesystem::path previous_;
 };
+
+// Every entry of a folder and what it is: a regular file's bytes, or what
+// else it is. A link is taken for what it points to.
+inline std::map<std::filesystem::path, std::string> Snapshot(const std::filesystem::path& folder) {
+    std::map<std::filesystem::path, std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const auto name = std::filesystem::relative(entry.path(), folder);
+        entries[name] = entry.is_regular_file() ? ReadBytes(entry.path())
+                        : entry.is_directory()  ? std::string("<folder>")
+                                                : std::string("<other>");
+    }
+    return entries;
+}
 
 // Expects `action` to throw DatabaseError with exactly this message and code.
 template <typename Action>

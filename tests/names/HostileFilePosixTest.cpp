@@ -3,6 +3,7 @@
 // library that the test and the code under test share (on Windows the tests
 // link a copy of the engine of their own).
 #include "HostileFiles.h"
+#include "HostileFilesPosix.h"
 #include "common/EngineWatch.h"
 #include "common/Selections.h"
 #include "names/ComposeQuery.h"
@@ -28,38 +29,14 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::EngineWatch;
+using testing::ExitStatusWithin;
 using testing::ExpectDatabaseError;
 using testing::HostileFileTest;
 using testing::kEitherAll;
 using testing::kSchema;
+using testing::ProbeRun;
+using testing::RunProbe;
 using testing::RunSql;
-
-// Runs `action` in a child process and reports its exit status, or -1 when it
-// had not ended after `limit` (the child is then killed): a file that blocks
-// the engine in the operating system must fail the test, not hang it.
-int ExitStatusWithin(const std::function<int()>& action, std::chrono::milliseconds limit) {
-    const pid_t child = fork();
-    if (child == 0) {
-        int status = 1;
-        try {
-            status = action();
-        } catch (...) {
-            status = 2;
-        }
-        _exit(status);
-    }
-    const auto until = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > until) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-}
 
 TEST_F(HostileFileTest, AStatementThatNeverEndsIsInterruptedAtTheTimeLimit) {
     const std::string file =
@@ -98,6 +75,138 @@ TEST_F(HostileFileTest, AStatementThatNeverEndsIsInterruptedAtTheTimeLimit) {
         10s);
     EXPECT_EQ(status, 0) << "-1: never stopped; 10: no failure; 11: another failure; "
                             "12: stopped too early or late; 13: the next statement failed";
+}
+
+// The peak of the process's resident memory so far, in bytes.
+long long PeakResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stoll(line.substr(6)) * 1024;
+        }
+    }
+    return -1;
+}
+
+// AddressSanitizer keeps freed memory aside and shadows all of it, so the
+// process's resident memory says nothing about the program's under it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentMemoryMeansAnything = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kResidentMemoryMeansAnything = false;
+#else
+constexpr bool kResidentMemoryMeansAnything = true;
+#endif
+#else
+constexpr bool kResidentMemoryMeansAnything = true;
+#endif
+
+const std::string kMaleAll = "SELECT * FROM RNames WHERE GENDER='male' ORDER BY RANDOM() LIMIT 1";
+
+TEST_F(HostileFileTest, AViewThatFansOutWhileCompilingFailsWithinTheBounds) {
+    // A file of 12 KB whose view stands for 65,536 SELECTs, made by
+    // make_fan_out_names_file.py: compiling it alone takes the engine most
+    // of a minute and a quarter of a gigabyte when nothing bounds it.
+    const std::string file = dir.file(kNamesFileName);
+    std::filesystem::copy_file(QUILLBROOK_FAN_OUT_FILE, file);
+    constexpr long long kMostResidentBytes = 200LL * 1024 * 1024;
+    const int status = ExitStatusWithin(
+        [&] {
+            sqlite3_memory_highwater(1);
+            SQLConnection connection(file);
+            connection.SetConnected(true);
+            for (int click = 0; click < 2; ++click) {
+                const auto started = std::chrono::steady_clock::now();
+                try {
+                    connection.Execute(kMaleAll);
+                    return 10;
+                } catch (const DatabaseError& e) {
+                    if (std::string(e.what()) != "out of memory" ||
+                        e.primaryCode() != SQLITE_NOMEM) {
+                        return 11;
+                    }
+                }
+                if (std::chrono::steady_clock::now() - started >= kStatementTimeLimit) {
+                    return 12;
+                }
+            }
+            if (sqlite3_memory_highwater(0) > kEngineHeapLimit) {
+                return 13;
+            }
+            if (kResidentMemoryMeansAnything && PeakResidentBytes() > kMostResidentBytes) {
+                return 14;
+            }
+            // The connection still answers.
+            return connection.Execute("SELECT count(*) AS n FROM sqlite_schema")
+                               .FieldByName("n")
+                               .AsString() == "33"
+                       ? 0
+                       : 15;
+        },
+        60s);
+    EXPECT_EQ(status, 0) << "-1: never ended; 10: no failure; 11: another failure; 12: past the "
+                            "time limit; 13: the engine's heap beyond its limit; 14: more than "
+                            "200 MB resident; 15: the next statement failed";
+}
+
+TEST_F(HostileFileTest, TheTimeLimitStopsCompilingToo) {
+    // 4,096 SELECTs: within the heap and size limits, but longer to compile
+    // than the limit here. The engine calls its progress callback only while
+    // it runs a statement, so without a bound of its own compiling would go
+    // on to its end and the statement be stopped only once it began to run.
+    const std::string file = dir.file(kNamesFileName);
+    std::filesystem::copy_file(QUILLBROOK_SMALL_FAN_OUT_FILE, file);
+    constexpr auto kLimit = 20ms;
+    EngineWatch watch; // sees a statement when it begins to run
+    SQLConnection connection(file, DefaultSqliteLibraryName(), kLimit);
+    connection.SetConnected(true);
+    const auto started = std::chrono::steady_clock::now();
+    ExpectDatabaseError([&] { connection.Execute(kMaleAll); }, "interrupted", SQLITE_INTERRUPT);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, kLimit);
+    EXPECT_TRUE(watch.statements().empty()) << "it ran: " << watch.statements().front();
+
+    // The same view compiles and runs to its end within the usual limit.
+    SQLConnection patient(file);
+    patient.SetConnected(true);
+    EXPECT_EQ(patient.Execute(kMaleAll).FieldByName("GivenName").AsString(), "Ann");
+}
+
+TEST_F(HostileFileTest, TheEngineIsLoadedOnlyFromTheSystemsLibraryFolders) {
+    // An imposter engine lies beside the names file under the engine's own
+    // name, and in a folder below it, as a folder from elsewhere may hold.
+    MakeFile(kSchema + "INSERT INTO RNames VALUES ('Welsh','male','Rhys','T.','Evans');",
+             kNamesFileName);
+    std::filesystem::copy_file(QUILLBROOK_FAKE_SQLITE, dir / DefaultSqliteLibraryName());
+    std::filesystem::create_directory(dir / "lib");
+    std::filesystem::copy_file(QUILLBROOK_FAKE_SQLITE, dir / "lib" / DefaultSqliteLibraryName());
+    std::filesystem::copy_file(QUILLBROOK_FAKE_SQLITE, dir / "libquillbrook-only-here.so.0");
+    const auto before = testing::Snapshot(dir.path());
+
+    // Entries of the loader's search path that stand for the working
+    // directory or a folder below it.
+    const std::pair<const char*, const char*> searchPaths[] = {
+        {"unset", nullptr},
+        {"empty", ""},
+        {"one empty entry", ":"},
+        {"an empty entry last", "/nonexistent:"},
+        {"an empty entry first", ":/nonexistent"},
+        {"an empty entry between", "/nonexistent::/nonexistent"},
+        {"the working directory", "."},
+        {"a relative folder", "lib"},
+    };
+    for (const auto& [name, searchPath] : searchPaths) {
+        SCOPED_TRACE(name);
+        const ProbeRun run = RunProbe({}, dir.path(), searchPath);
+        EXPECT_EQ(run.output, "Rhys");
+        EXPECT_EQ(run.status, 0);
+    }
+    // A library found nowhere else is missing, as it always was.
+    const ProbeRun alone =
+        RunProbe({"libquillbrook-only-here.so.0", kNamesFileName}, dir.path(), ":");
+    EXPECT_EQ(alone.output, "libquillbrook-only-here.so.0 not found unloaded unloaded\n");
+    EXPECT_EQ(testing::Snapshot(dir.path()), before);
 }
 
 TEST_F(HostileFileTest, ANamesFileThatIsNoRegularFileIsRefusedWithoutBlocking) {
@@ -173,40 +282,25 @@ std::filesystem::path LinkedSqliteLibrary() {
     return std::filesystem::canonical(info.dli_fname);
 }
 
-bool IsMapped(const std::filesystem::path& library) {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        if (line.find(library.string()) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
-}
-
 TEST_F(HostileFileTest, AFailedOpenReleasesTheEnginesHandleAndTheLibrary) {
     const std::filesystem::path linked = LinkedSqliteLibrary();
     ASSERT_FALSE(linked.empty());
-    // A copy under another name loads apart from the linked one, so whether it
-    // is still loaded shows whether the connection let it go.
+    // A copy under another name loads apart from the usual one, so whether it
+    // is still loaded shows whether the connection let it go. The probe
+    // opens through it: it links no engine, whereas in this process the
+    // copy's calls into its own entry points would reach the linked one.
     const std::filesystem::path copy = dir / "libsqlite3-copy.so.0";
     std::filesystem::copy_file(linked, copy);
     std::filesystem::create_directory(dir / "a directory");
-    const std::string good = MakeFile(kSchema);
+    const std::string good =
+        MakeFile(kSchema + "INSERT INTO RNames VALUES ('Welsh','male','Rhys','T.','Evans');");
 
-    for (const std::string name : {"absent.sqlite", "a directory"}) {
-        SCOPED_TRACE(name);
-        SQLConnection connection(dir.file(name), copy.string());
-        EXPECT_THROW(connection.SetConnected(true), DatabaseError);
-        EXPECT_FALSE(IsMapped(copy));
-    }
-    {
-        SQLConnection connection(good, copy.string());
-        connection.SetConnected(true);
-        EXPECT_TRUE(IsMapped(copy));
-        connection.SetConnected(false);
-        EXPECT_FALSE(IsMapped(copy));
-    }
+    const ProbeRun run = RunProbe(
+        {copy.string(), dir.file("absent.sqlite"), dir.file("a directory"), good}, dir.path());
+    EXPECT_EQ(run.output, "unable to open database file unloaded unloaded\n"
+                          "unable to open database file unloaded unloaded\n"
+                          "Rhys loaded unloaded\n");
+    EXPECT_EQ(run.status, 0);
 
     // The engine allocates a handle even for an open that fails; with the
     // linked library the engine's own count shows it is given back.

@@ -88,6 +88,133 @@ TEST_F(HostileFileTest, ACategoryCaptionStaysOneStringLiteral) {
     EXPECT_FALSE(connection.Execute(*ComposeQuery(selection, gender)).HasRow());
 }
 
+// `text` joined `count` times by `separator`.
+std::string Repeated(const std::string& text, int count, const std::string& separator = "") {
+    std::string joined;
+    for (int i = 0; i < count; ++i) {
+        joined += (i > 0 ? separator : "") + text;
+    }
+    return joined;
+}
+
+// A names file whose RNames is a view over a table with one name, Ann Lee;
+// `givenName` is what the view makes of the table's GivenName, `from` what
+// it reads from.
+std::string ViewOverOneName(const std::string& givenName, const std::string& from = "T") {
+    return "CREATE TABLE T (NAME_SET TEXT, GENDER TEXT, GivenName TEXT, MiddleInitial TEXT, "
+           "Surname TEXT);"
+           "INSERT INTO T VALUES ('Welsh', 'male', 'Ann', '', 'Lee');"
+           "CREATE VIEW RNames AS SELECT NAME_SET, GENDER, " +
+           givenName + " AS GivenName, MiddleInitial, Surname FROM " + from + ";";
+}
+
+struct EngineLimitCase {
+    const char* name;
+    std::string schema;
+    const char* message; // or nullptr: the name is read
+    int code;
+};
+
+TEST_F(HostileFileTest, WhatAStatementMayBecomeIsBoundedWhileItCompiles) {
+    const std::string uniteOneHundred =
+        "CREATE VIEW RNames AS " + Repeated("SELECT * FROM T", 100, " UNION ALL ") + ";";
+    const EngineLimitCase cases[] = {
+        {"an expression just within the depth limit",
+         ViewOverOneName("GivenName" + Repeated(" || ''", kExpressionDepthLimit - 1)), nullptr, 0},
+        {"an expression one deeper",
+         ViewOverOneName("GivenName" + Repeated(" || ''", kExpressionDepthLimit)),
+         "malformed database schema (RNames) - Expression tree is too large (maximum depth 200)",
+         SQLITE_CORRUPT},
+        {"a compound of as many SELECTs as allowed",
+         ViewOverOneName("GivenName", "T") + "DROP VIEW RNames;" + uniteOneHundred, nullptr, 0},
+        {"a compound of one SELECT more",
+         ViewOverOneName("GivenName", "T") +
+             "DROP VIEW RNames;"
+             "CREATE VIEW RNames AS " +
+             Repeated("SELECT * FROM T", kCompoundSelectLimit + 1, " UNION ALL ") + ";",
+         "malformed database schema (RNames) - too many terms in compound SELECT", SQLITE_CORRUPT},
+        {"a choice among 10,000 values",
+         ViewOverOneName("CASE GivenName " + Repeated("WHEN 'Bo' THEN 'x'", 10'000, " ") +
+                         " ELSE GivenName END"),
+         nullptr, 0},
+        {"a choice among 40,000 values, past the instruction limit",
+         ViewOverOneName("CASE GivenName " + Repeated("WHEN 'Bo' THEN 'x'", 40'000, " ") +
+                         " ELSE GivenName END"),
+         "out of memory", SQLITE_NOMEM},
+    };
+    for (const EngineLimitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir folder;
+        const std::string file = folder.file("names.sqlite");
+        testing::RunSql(file, c.schema);
+        SQLConnection connection(file);
+        connection.SetConnected(true);
+        if (c.message == nullptr) {
+            EXPECT_EQ(connection.Execute(kEitherAll).FieldByName("GivenName").AsString(), "Ann");
+        } else {
+            ExpectDatabaseError([&] { connection.Execute(kEitherAll); }, c.message, c.code);
+        }
+    }
+}
+
+TEST_F(HostileFileTest, NoStatementCanAlterTheFilesStructure) {
+    const std::string file = MakeFile(kSchema + "INSERT INTO RNames VALUES "
+                                                "('Welsh','male','Rhys','T.','Evans');");
+    const std::string before = testing::ReadBytes(file);
+    SQLConnection connection(file);
+    connection.SetConnected(true);
+    // What would let ordinary SQL corrupt the file is refused or has no effect.
+    connection.Execute("PRAGMA writable_schema = ON");
+    ExpectDatabaseError(
+        [&] { connection.Execute("UPDATE sqlite_schema SET sql = 'CREATE TABLE RNames (x)'"); },
+        "table sqlite_master may not be modified", SQLITE_ERROR);
+    ExpectDatabaseError([&] { connection.Execute("ATTACH ':memory:' AS other"); },
+                        "too many attached databases - max 0", SQLITE_ERROR);
+    connection.SetConnected(false);
+    EXPECT_EQ(testing::ReadBytes(file), before);
+}
+
+TEST_F(HostileFileTest, TheSchemaIsNotTrustedWithWhatIsUnsafeInsideAView) {
+    // A view may not read through a table-valued function or a virtual
+    // table that is not harmless everywhere; the statements the window sends
+    // may read such a table directly, and a view over a table is ordinary.
+    const std::string fts5 = "CREATE VIRTUAL TABLE F USING fts5(NAME_SET, GENDER, GivenName, "
+                             "MiddleInitial, Surname);"
+                             "INSERT INTO F VALUES ('Welsh', 'male', 'Ann', '', 'Lee');";
+    const EngineLimitCase cases[] = {
+        {"a view over a table", ViewOverOneName("GivenName"), nullptr, 0},
+        {"a view over a pragma",
+         ViewOverOneName("(SELECT name FROM pragma_table_info('T') WHERE cid = 2)"),
+         "unsafe use of virtual table \"pragma_table_info\"", SQLITE_ERROR},
+        {"an FTS5 table read directly",
+         "CREATE VIRTUAL TABLE RNames USING fts5(NAME_SET, GENDER, "
+         "GivenName, MiddleInitial, Surname);"
+         "INSERT INTO RNames VALUES ('Welsh', 'male', 'Ann', '', "
+         "'Lee');",
+         nullptr, 0},
+        {"a view over an FTS5 table", fts5 + "CREATE VIEW RNames AS SELECT * FROM F;",
+         "unsafe use of virtual table \"F\"", SQLITE_ERROR},
+    };
+    // The engine built for Windows has no FTS5.
+    const bool haveFts5 = sqlite3_compileoption_used("ENABLE_FTS5") != 0;
+    for (const EngineLimitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!haveFts5 && std::string(c.name).find("FTS5") != std::string::npos) {
+            continue;
+        }
+        testing::TempDir folder;
+        const std::string file = folder.file("names.sqlite");
+        testing::RunSql(file, c.schema);
+        SQLConnection connection(file);
+        connection.SetConnected(true);
+        if (c.message == nullptr) {
+            EXPECT_EQ(connection.Execute(kEitherAll).FieldByName("GivenName").AsString(), "Ann");
+        } else {
+            ExpectDatabaseError([&] { connection.Execute(kEitherAll); }, c.message, c.code);
+        }
+    }
+}
+
 TEST(SqliteLibraryName, IsTheRuntimeLibraryNotTheDevelopmentLink) {
 #if defined(__linux__)
     EXPECT_EQ(DefaultSqliteLibraryName(), "libsqlite3.so.0");

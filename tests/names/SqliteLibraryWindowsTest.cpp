@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <map>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -24,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ReadBytes;
 using testing::RunSql;
+using testing::Snapshot;
 using testing::TempDir;
 using testing::WorkingDirectory;
 
@@ -57,16 +57,6 @@ void MakeNamesFile(const fs::path& file) {
     RunSql(Utf8(file), "CREATE TABLE RNames (NAME_SET TEXT, GENDER TEXT, GivenName TEXT, "
                        "MiddleInitial TEXT, Surname TEXT);"
                        "INSERT INTO RNames VALUES ('Welsh','female','Carys','M.','Pryce');");
-}
-
-// Every file of a folder with its bytes.
-std::map<fs::path, std::string> Snapshot(const fs::path& folder) {
-    std::map<fs::path, std::string> files;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-        files[fs::relative(entry.path(), folder)] =
-            entry.is_regular_file() ? ReadBytes(entry.path()) : std::string("<folder>");
-    }
-    return files;
 }
 
 class Handle {

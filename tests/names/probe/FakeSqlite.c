@@ -1,11 +1,15 @@
-/* An imposter sqlite3.dll: it has every entry point the program looks up, and
-   its open fails with a message that gives it away. The Windows tests lay it in
-   a working directory, from where it must never be loaded. */
+/* An imposter engine: it has every entry point the program looks up, and its
+   open fails with a message that gives it away. The tests lay it in a working
+   directory under the engine's file name, from where it must never be loaded. */
 #include <stddef.h>
 
+#ifdef _WIN32
 #define EXPORT __declspec(dllexport)
+#else
+#define EXPORT __attribute__((visibility("default")))
+#endif
 
-static const char kMessage[] = "the sqlite3.dll of the working directory was loaded";
+static const char kMessage[] = "the engine of the working directory was loaded";
 static int connection; /* its address stands for an open handle */
 
 EXPORT int sqlite3_open_v2(const char* file, void** db, int flags, const char* vfs) {
@@ -77,5 +81,38 @@ EXPORT int sqlite3_limit(void* db, int id, int value) {
     (void)db;
     (void)id;
     (void)value;
+    return 0;
+}
+EXPORT int sqlite3_db_config(void* db, int option, ...) {
+    (void)db;
+    (void)option;
+    return 0;
+}
+EXPORT int sqlite3_set_authorizer(void* db,
+                                  int (*callback)(void*, int, const char*, const char*, const char*,
+                                                  const char*),
+                                  void* argument) {
+    (void)db;
+    (void)callback;
+    (void)argument;
+    return 0;
+}
+EXPORT long long sqlite3_hard_heap_limit64(long long limit) {
+    (void)limit;
+    return 0;
+}
+/* A VFS of the imposter's own, with nothing in it: nobody opens a file. */
+static char vfs[256];
+EXPORT void* sqlite3_vfs_find(const char* name) {
+    (void)name;
+    return vfs;
+}
+EXPORT int sqlite3_vfs_register(void* registered, int makeDefault) {
+    (void)registered;
+    (void)makeDefault;
+    return 0;
+}
+EXPORT int sqlite3_vfs_unregister(void* registered) {
+    (void)registered;
     return 0;
 }

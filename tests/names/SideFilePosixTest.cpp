@@ -1,0 +1,207 @@
+// The files the engine opens beside a names file (its rollback journal, its
+// -wal and -shm files) are held to the same rule as the names file, and a
+// names file opens under any path the system can open.
+#include "HostileFiles.h"
+#include "HostileFilesPosix.h"
+#include "names/SQLConnection.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace quillbrook {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ExitStatusWithin;
+using testing::ExpectDatabaseError;
+using testing::HostileFileTest;
+using testing::kEitherAll;
+using testing::kSchema;
+using testing::ReadBytes;
+using testing::Snapshot;
+
+const std::string kRow = "INSERT INTO RNames VALUES ('Welsh','male','Rhys','T.','Evans');";
+
+enum class Kind { Fifo, Folder, DeviceLink };
+
+struct SideFileCase {
+    const char* name;
+    bool walMode;
+    const char* suffix;
+    Kind kind;
+};
+
+void MakeSideFile(const std::filesystem::path& path, Kind kind) {
+    switch (kind) {
+    case Kind::Fifo:
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        break;
+    case Kind::Folder:
+        std::filesystem::create_directory(path);
+        break;
+    case Kind::DeviceLink:
+        std::filesystem::create_symlink("/dev/zero", path);
+        break;
+    }
+}
+
+TEST_F(HostileFileTest, SideFilesThatAreNoRegularFilesAreRefusedWithoutBlocking) {
+    const SideFileCase cases[] = {
+        {"a FIFO journal", false, "-journal", Kind::Fifo},
+        {"a folder journal", false, "-journal", Kind::Folder},
+        {"a journal linked to a device", false, "-journal", Kind::DeviceLink},
+        {"a FIFO -wal", true, "-wal", Kind::Fifo},
+        {"a -wal linked to a device", true, "-wal", Kind::DeviceLink},
+        {"a FIFO -shm", true, "-shm", Kind::Fifo},
+        {"a -shm linked to a device", true, "-shm", Kind::DeviceLink},
+    };
+    for (const SideFileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir folder;
+        const std::string file = folder.file(kNamesFileName);
+        testing::RunSql(file, (c.walMode ? "PRAGMA journal_mode=WAL;" : "") + kSchema + kRow);
+        MakeSideFile(file + c.suffix, c.kind);
+        const auto before = Snapshot(folder.path());
+
+        // Apart, so that a side file that blocks fails the test, not hangs it.
+        const int status = ExitStatusWithin(
+            [&] {
+                SQLConnection connection(file);
+                connection.SetConnected(true);
+                for (int click = 0; click < 2; ++click) {
+                    try {
+                        connection.Execute(kEitherAll);
+                        return 10;
+                    } catch (const DatabaseError& e) {
+                        if (std::string(e.what()) != "unable to open database file" ||
+                            e.primaryCode() != SQLITE_CANTOPEN) {
+                            return 11;
+                        }
+                    }
+                }
+                return 0;
+            },
+            5s);
+        EXPECT_EQ(status, 0) << "-1: blocked; 10: no failure; 11: another failure";
+        EXPECT_EQ(Snapshot(folder.path()), before);
+    }
+}
+
+// A chain of folders below `base`, each name 200 bytes, made and entered one
+// by one, deeper than the system lets a path name at once. The process works
+// in the deepest while the object lives, and the chain is removed with it
+// the same way, which a path too long to name allows.
+class DeepFolder {
+public:
+    DeepFolder(const std::filesystem::path& base, size_t depthBytes)
+        : previous_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        std::filesystem::current_path(base);
+        path_ = base.string();
+        while (path_.size() < base.string().size() + depthBytes) {
+            if (::mkdir(kComponent.c_str(), 0700) != 0 || ::chdir(kComponent.c_str()) != 0) {
+                throw std::runtime_error("cannot make the deep folder");
+            }
+            path_ += "/" + kComponent;
+            ++depth_;
+        }
+    }
+    ~DeepFolder() {
+        for (; depth_ > 0; --depth_) {
+            for (const auto& entry : std::filesystem::directory_iterator(".")) {
+                ::unlink(entry.path().filename().c_str());
+            }
+            if (::chdir("..") != 0 || ::rmdir(kComponent.c_str()) != 0) {
+                break;
+            }
+        }
+        if (previous_ >= 0) {
+            (void)::fchdir(previous_);
+            ::close(previous_);
+        }
+    }
+    DeepFolder(const DeepFolder&) = delete;
+    DeepFolder& operator=(const DeepFolder&) = delete;
+
+    // The deepest folder's path, which may be too long for the system.
+    const std::string& path() const { return path_; }
+
+private:
+    inline static const std::string kComponent = std::string(200, 'd');
+    int previous_;
+    std::string path_;
+    int depth_ = 0;
+};
+
+// Whether any entry of the working directory is named so.
+bool HereIs(const std::string& name) {
+    struct stat status {};
+    return ::lstat(name.c_str(), &status) == 0;
+}
+
+struct LongPathCase {
+    const char* name;
+    size_t depthBytes;
+    bool absoluteName; // or relative to the working directory, as the window's
+    bool walMode;
+    bool throughALink; // the names file a link to the real one beside it
+};
+
+TEST_F(HostileFileTest, ANamesFileUnderAPathLongerThanTheEnginesOwnLimitOpens) {
+    const LongPathCase cases[] = {
+        {"just beyond the engine's 512 bytes", 600, false, false, false},
+        {"absolute, near the system's 4,096 bytes", 3800, true, false, false},
+        {"in WAL mode, whose side files come and go", 1200, false, true, false},
+        {"through a link, with side files beside the real file", 1200, false, true, true},
+        {"deeper than any path the system takes", 5000, false, false, false},
+    };
+    // The file's bytes, made where the engine's own limit does not stop it.
+    const std::string source = dir.file("source.sqlite");
+    const std::string walSource = dir.file("wal.sqlite");
+    testing::RunSql(source, kSchema + kRow);
+    testing::RunSql(walSource, "PRAGMA journal_mode=WAL;" + kSchema + kRow);
+
+    for (const LongPathCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeepFolder deep(dir.path(), c.depthBytes);
+        const std::string real = c.throughALink ? "real.sqlite" : kNamesFileName;
+        std::ofstream(real, std::ios::binary) << ReadBytes(c.walMode ? walSource : source);
+        if (c.throughALink) {
+            ASSERT_EQ(::symlink(real.c_str(), kNamesFileName), 0);
+        }
+        const std::string name =
+            c.absoluteName ? deep.path() + "/" + kNamesFileName : std::string(kNamesFileName);
+
+        SQLConnection connection(name);
+        connection.SetConnected(true);
+        EXPECT_EQ(connection.Execute(kEitherAll).FieldByName("GivenName").AsString(), "Rhys");
+        if (c.walMode) {
+            EXPECT_TRUE(HereIs(real + "-wal") && HereIs(real + "-shm"));
+            if (c.throughALink) {
+                EXPECT_FALSE(HereIs(std::string(kNamesFileName) + "-wal"));
+            }
+        }
+        connection.SetConnected(false);
+        EXPECT_FALSE(HereIs(real + "-wal") || HereIs(real + "-shm") || HereIs(real + "-journal"));
+    }
+}
+
+TEST_F(HostileFileTest, APathTooLongForTheSystemSaysSo) {
+    DeepFolder deep(dir.path(), 4200);
+    testing::RunSql(dir.file("source.sqlite"), kSchema + kRow);
+    std::ofstream(kNamesFileName, std::ios::binary) << ReadBytes(dir.file("source.sqlite"));
+    SQLConnection connection(deep.path() + "/" + kNamesFileName);
+    ExpectDatabaseError([&] { connection.SetConnected(true); }, kPathTooLongMessage,
+                        SQLITE_CANTOPEN);
+    EXPECT_FALSE(connection.Connected());
+}
+
+} // namespace
+} // namespace quillbrook
