@@ -51,17 +51,21 @@ std::map<std::string, std::vector<Row>> NamingCustoms::rows_;
 
 // Where the name between given name and surname is by custom the father's
 // (Russian and Chechen patronymics, the Arab and Eritrean father's name), where
-// it is a vocabulary of its own (the Vietnamese Văn, Thị, Đức ...), and where it
-// is another given name: Icelanders carry the patronymic as their surname,
-// Hispanic and Brazilian middle names are second given names or a mother's
-// surname, and Persians carry none by custom.
+// it comes from the names people of the culture take as second names, a list
+// of its own (the Vietnamese Văn, Thị, Đức; the Polish Maria and Jan, the
+// Swedish Maria and Erik, the second half of a Hispanic José Luis, the Icelandic
+// Þór and Ósk, the Persian Reza of Mohammad Reza), and where it is another given
+// name: the Brazilian middle name is a second given name or a mother's surname
+// drawn from the same names.
 const std::map<std::string, InitialsRule>& InitialsRules() {
     using enum InitialsRule;
     static const std::map<std::string, InitialsRule> categories{
-        {"Russian", Fathers},    {"Chechen", Fathers},       {"Arabic", Fathers},
-        {"Eritrean", Fathers},   {"Icelandic", OwnNames},    {"Hispanic", OwnNames},
-        {"Brazilian", OwnNames}, {"Persian", OwnNames},      {"Vietnamese", MiddleNames},
-        {"Polish", OwnNames},    {"Greenlandish", OwnNames}, {"Dutch", MiddleNames}};
+        {"Russian", Fathers},       {"Chechen", Fathers},       {"Arabic", Fathers},
+        {"Eritrean", Fathers},      {"Icelandic", MiddleNames}, {"Hispanic", MiddleNames},
+        {"Brazilian", OwnNames},    {"Persian", MiddleNames},   {"Vietnamese", MiddleNames},
+        {"Polish", MiddleNames},    {"Greenlandish", OwnNames}, {"Dutch", MiddleNames},
+        {"Swedish", MiddleNames},   {"Norwegian", MiddleNames}, {"Italian", MiddleNames},
+        {"Hungarian", MiddleNames}, {"Scottish", MiddleNames},  {"Welsh", MiddleNames}};
     return categories;
 }
 
@@ -162,8 +166,7 @@ TEST_F(NamingCustoms, MiddleListInitialsFallByLetterAsTheSecondNamesPeopleTakeDo
             // with the hundred-odd given names makes only that many women, where
             // the weights ask for twice as many (38 % Nguyễn, 55 % T.); the other
             // surnames cannot make up all of it, so T. falls to about 40 %.
-            const double most =
-                category == "Vietnamese" && gender == Gender::Female ? 0.20 : 0.08;
+            const double most = category == "Vietnamese" && gender == Gender::Female ? 0.20 : 0.08;
             EXPECT_LT(distance, most) << category << " " << word;
         }
     }
