@@ -117,17 +117,13 @@ TEST_F(NamingCustoms, MiddleListInitialsFallByLetterAsTheSecondNamesPeopleTakeDo
                 for (const auto& subgroup : subgroups) {
                     names += subgroup.size();
                 }
+                // Each subgroup's weights as the builder takes them: its own, or
+                // by rank where it has none, scaled to add up to its size.
                 for (const auto& subgroup : subgroups) {
-                    double total = 0.0;
-                    for (const auto* entry : subgroup) {
-                        total += entry->weight ? static_cast<double>(*entry->weight) : 1.0;
-                    }
-                    for (const auto* entry : subgroup) {
-                        const double weight =
-                            entry->weight ? static_cast<double>(*entry->weight) : 1.0;
-                        expected[InitialOf(entry->name).value_or("?")] +=
-                            share * (weight / total) *
-                            (static_cast<double>(subgroup.size()) / static_cast<double>(names));
+                    const auto weights = GroupWeights(subgroup, BuildOptions{}.rankOffset);
+                    for (std::size_t i = 0; i < subgroup.size(); ++i) {
+                        expected[InitialOf(subgroup[i]->name).value_or("?")] +=
+                            share * weights[i] / static_cast<double>(names);
                     }
                 }
             }
