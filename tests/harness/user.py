@@ -9,6 +9,9 @@ from .session import wait_until
 
 _MODIFIERS = {"ctrl": "Control_L", "alt": "Alt_L", "shift": "Shift_L", "super": "Super_L"}
 
+# Who asks the window manager for a change, in its requests.
+_FROM_PAGER = 2
+
 # The text the clipboard holds when a copy did nothing.
 NOTHING_COPIED = None
 
@@ -63,11 +66,27 @@ class Person:
                 self.display.key(code, False)
 
     def focus(self, window):
-        """Gives WINDOW the keyboard focus, as xdotool's windowfocus does, and
-        waits until the server has it there."""
-        self.display.focus(window)
-        if not wait_until(lambda: self.display.focused_window() == window, 3):
+        """Gives WINDOW the keyboard focus and waits until the program has
+        taken it: without a window manager as xdotool's windowfocus does,
+        under one as a taskbar asks it to activate the window. A window
+        manager hands the focus on to a modal box of the window."""
+        display = self.display
+        if display.window_manager_runs():
+            display.ask_window_manager(window, "_NET_ACTIVE_WINDOW", [_FROM_PAGER, 0, 0])
+        else:
+            display.focus(window)
+
+        def focused_there():
+            focused = display.focused_window()
+            if focused == window or display.numbers_property(focused, "WM_TRANSIENT_FOR") == [window]:
+                return focused
+            return None
+
+        focused = wait_until(focused_there, 3)
+        if not focused:
             raise RuntimeError(f"the focus did not reach window {window:#x}")
+        # The program has handled the change of focus once it answers.
+        display.ping(focused, 5)
 
     # ---- the clipboard ---------------------------------------------------------
 

@@ -109,6 +109,7 @@ _declare(_xlib.XQueryPointer, ctypes.c_int, _p, Window, ctypes.POINTER(Window),
          ctypes.POINTER(Window), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
          ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
          ctypes.POINTER(ctypes.c_uint))
+_declare(_xlib.XResizeWindow, ctypes.c_int, _p, Window, ctypes.c_uint, ctypes.c_uint)
 _declare(_xlib.XStringToKeysym, ctypes.c_ulong, ctypes.c_char_p)
 _declare(_xlib.XKeysymToKeycode, ctypes.c_ubyte, _p, ctypes.c_ulong)
 _declare(_xlib.XSetErrorHandler, _p, _ERROR_HANDLER)
@@ -298,6 +299,17 @@ class Display:
         if not sent:
             raise XError(f"the X server refused a {message_type} message to {window:#x}")
 
+    def ask_window_manager(self, window, message_type, data):
+        """A request about WINDOW to the window manager, sent to the root
+        window as the EWMH says (what wmctrl and pagers send)."""
+        self.send_client_message(window, message_type, data, destination=self.root,
+                                 mask=SUBSTRUCTURE_REDIRECT_MASK | SUBSTRUCTURE_NOTIFY_MASK)
+
+    def resize(self, window, width, height):
+        """Asks for WINDOW to take another size, as any client may (under a
+        window manager, that asks the window manager)."""
+        self._checked(_xlib.XResizeWindow, window, width, height)
+
     def ask_to_close(self, window):
         """What a window manager's close button sends: WM_DELETE_WINDOW."""
         self.send_client_message(window, "WM_PROTOCOLS",
@@ -345,6 +357,10 @@ class Display:
 
     def focus(self, window):
         self._checked(_xlib.XSetInputFocus, window, REVERT_TO_PARENT, CURRENT_TIME)
+
+    def window_manager_runs(self):
+        """Whether an EWMH window manager manages the screen."""
+        return self.numbers_property(self.root, "_NET_SUPPORTING_WM_CHECK") is not None
 
     def focused_window(self):
         window, revert = Window(), ctypes.c_int()
