@@ -39,6 +39,23 @@ const std::map<std::pair<std::string, std::string>, Markers>& GenerationMarkers(
            "Nel",   "Ineke",  "Mieke", "Henny",  "Marja", "Elly"},
           {"Lisa", "Laura", "Sanne", "Anne", "Iris", "Femke", "Anouk", "Lotte", "Emma", "Julia",
            "Sophie", "Eva", "Romy", "Britt", "Demi", "Lieke", "Fleur", "Naomi", "Kim"}}},
+        {{"Chinese", "male"},
+         {{"Jianguo", "Jianhua", "Guohua",   "Jianping", "Jianjun", "Guoqiang",
+           "Weiguo",  "Zhiming", "Guoliang", "Shengli",  "Dehua",   "Zhenhua",
+           "Jianxin", "Weidong", "Guoqing",  "Jianmin",  "Weimin",  "Aiguo",
+           "Zhenguo", "Deming",  "Fuqiang",  "Guoping"},
+          {"Hao",     "Haoran", "Yuxuan", "Jiahao", "Haoyu",  "Yichen",    "Yuhang", "Zhihao",
+           "Zhiyuan", "Yuchen", "Tianyu", "Jiarui", "Junhao", "Junjie",    "Yifan",  "Siyuan",
+           "Zeyu",    "Boyang", "Wenhao", "Tianyi", "Mingyu", "Zhengyang", "Hongyu", "Yuhao",
+           "Zhenyu",  "Jinhao", "Xiaoyu", "Shuai",  "Shuo"}}},
+        {{"Chinese", "female"},
+         {{"Xiuying",  "Yulan",   "Guiying",  "Xiulan",  "Yuying",  "Guilan",  "Xiuzhen",
+           "Fengying", "Yuzhen",  "Shuzhen",  "Guizhen", "Xiurong", "Lanying", "Shulan",
+           "Shuying",  "Guirong", "Xiuyun",   "Xiufang", "Guifang", "Yuhua",   "Xiuhua",
+           "Guizhi",   "Shuhua",  "Guixiang", "Yumei",   "Xiumei",  "Jinfeng", "Shumei"},
+          {"Tingting", "Yuting", "Jiaqi",  "Mengyao", "Siqi",   "Xinyi",  "Yuxin",
+           "Jiayi",    "Yuqi",   "Xinyue", "Kexin",   "Jingyi", "Mengqi", "Jiaxin",
+           "Ziyi",     "Yiwen",  "Shuang", "Dandan",  "Qian",   "Ting",   "Yue"}}},
     };
     return markers;
 }
