@@ -29,7 +29,6 @@ const std::map<std::string, std::string>& RankedOnly() {
         {"Brazilian", "ranked from knowledge, not yet weighted"},
         {"Chechen", "ranked from knowledge, not yet weighted"},
         {"Croatian", "ranked from knowledge, not yet weighted"},
-        {"Czech", "ranked from knowledge, not yet weighted"},
         {"Danish", "ranked from knowledge, not yet weighted"},
         {"Eritrean", "ranked from knowledge, not yet weighted"},
         {"Finnish", "its weights count second names with first names, not yet reweighted"},

@@ -56,6 +56,20 @@ const std::map<std::pair<std::string, std::string>, Markers>& GenerationMarkers(
           {"Tingting", "Yuting", "Jiaqi",  "Mengyao", "Siqi",   "Xinyi",  "Yuxin",
            "Jiayi",    "Yuqi",   "Xinyue", "Kexin",   "Jingyi", "Mengqi", "Jiaxin",
            "Ziyi",     "Yiwen",  "Shuang", "Dandan",  "Qian",   "Ting",   "Yue"}}},
+        {{"Czech", "male"},
+         {{"Jaroslav", "Miroslav", "Zdeněk", "Ladislav", "Stanislav", "Vladimír", "Miloslav",
+           "Jaromír", "Vlastimil", "Oldřich", "Lubomír", "Bohumil", "Luděk", "Bohuslav", "Alois",
+           "Vítězslav", "Miloš", "Jindřich", "Rudolf"},
+          {"Jakub", "Lukáš", "Ondřej", "Vojtěch", "Filip", "Adam", "Matěj", "Dominik", "Šimon",
+           "Daniel", "Patrik", "Kryštof", "Štěpán"}}},
+        {{"Czech", "female"},
+         {{"Věra",    "Jaroslava", "Ludmila",   "Zdeňka",    "Jarmila", "Jiřina",
+           "Vlasta",  "Božena",    "Libuše",    "Miroslava", "Dagmar",  "Milena",
+           "Olga",    "Marta",     "Drahomíra", "Bohumila",  "Miluše",  "Květoslava",
+           "Naděžda", "Milada",    "Miloslava", "Stanislava"},
+          {"Tereza", "Kristýna", "Barbora", "Veronika", "Michaela", "Lucie", "Kateřina", "Eliška",
+           "Adéla", "Klára", "Natálie", "Karolína", "Aneta", "Denisa", "Nikola", "Nikol",
+           "Dominika"}}},
     };
     return markers;
 }
