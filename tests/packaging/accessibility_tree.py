@@ -1,20 +1,27 @@
 #!/usr/bin/python3
 """Reads Quillbrook's window through AT-SPI, as a screen reader sees it.
 
-Finds the running application, prints its tree, checks that each control has
-its name and role (the lists and the name box named through their labels),
-then works the window through AT-SPI actions and reads each shown name back
-through the Text interface.
+Starts the program on a private desktop with the accessibility bus, the names
+database in its working folder; finds it in the tree, prints its tree,
+checks that each control has its name and role (the lists and the name box
+named through their labels), then works the window through AT-SPI actions
+alone and reads each shown name back through the Text interface. Last, the
+program still runs and the database is unchanged.
 
-    accessibility_tree.py DATABASE MAKER_URL
+    accessibility_tree.py PROGRAM DATABASE MAKER_URL
 """
 
+import shutil
 import sqlite3
 import sys
 import time
 import urllib.parse
+from pathlib import Path
 
-import pyatspi
+sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+
+from harness import Checks, NativeProgram, Session, WorkFolder  # noqa: E402
+from harness.tree import descendants, labels_of  # noqa: E402
 
 CATEGORIES = sorted([
     "American", "Arabic", "Australian", "Brazilian", "Chechen", "Chinese", "Croatian", "Czech",
@@ -22,26 +29,6 @@ CATEGORIES = sorted([
     "Hispanic", "Hungarian", "Icelandic", "Italian", "Japanese", "Norwegian", "Persian",
     "Polish", "Russian", "Scottish", "Slovenian", "Swedish", "Vietnamese", "Welsh",
 ])
-
-ROLE_NAMES = {
-    pyatspi.ROLE_COMBO_BOX: "combo box",
-    pyatspi.ROLE_RADIO_BUTTON: "radio button",
-    pyatspi.ROLE_PUSH_BUTTON: "push button",
-    pyatspi.ROLE_TEXT: "text",
-    pyatspi.ROLE_LABEL: "label",
-}
-
-failures = 0
-
-
-def check(what, condition, detail=""):
-    global failures
-    if condition:
-        print(f"ok: {what}")
-    else:
-        failures += 1
-        print(f"FAIL: {what}{': ' + detail if detail else ''}", file=sys.stderr)
-
 
 def wait_for(what, probe, timeout=20.0):
     """Polls probe until it returns something true; the tree fills in lazily."""
@@ -56,23 +43,6 @@ def wait_for(what, probe, timeout=20.0):
         if time.monotonic() > deadline:
             sys.exit(f"FAIL: timed out waiting for {what}")
         time.sleep(0.1)
-
-
-def descendants(accessible):
-    for index in range(accessible.childCount):
-        child = accessible.getChildAtIndex(index)
-        if child is not None:
-            yield child
-            yield from descendants(child)
-
-
-def labels_of(accessible):
-    return [
-        relation.getTarget(index).name
-        for relation in accessible.getRelationSet()
-        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY
-        for index in range(relation.getNTargets())
-    ]
 
 
 def has_state(accessible, state):
@@ -92,18 +62,6 @@ def shown_text(text_box):
     return text.getText(0, text.characterCount)
 
 
-def find_window():
-    for application in pyatspi.Registry.getDesktop(0):
-        if application is None or application.name.lower() != "quillbrook":
-            continue
-        for window in application:
-            if window is not None and window.name == "Quillbrook":
-                boxes = [a for a in descendants(window) if a.getRole() == pyatspi.ROLE_CHECK_BOX]
-                if len(boxes) == len(CATEGORIES):
-                    return application, window
-    return None
-
-
 def print_tree(accessible, depth=0):
     labels = labels_of(accessible)
     labelled = f"  labelled by {labels}" if labels else ""
@@ -113,8 +71,13 @@ def print_tree(accessible, depth=0):
             print_tree(child, depth + 1)
 
 
-def main():
-    database, maker_url = sys.argv[1], sys.argv[2]
+def check_window(application, window, database, maker_url):
+    """Every check of the tree and of working the window through it; the
+    number of failed checks."""
+    import pyatspi  # bound to the session's accessibility bus by now
+
+    checks = Checks()
+    check = checks.check
     names = sqlite3.connect(f"file:{database}?mode=ro&immutable=1", uri=True)
 
     def is_name(shown, category=None):
@@ -126,22 +89,22 @@ def main():
             parameters.append(category)
         return names.execute(query, parameters).fetchone()[0] > 0
 
-    application, window = wait_for("the Quillbrook window in the AT-SPI tree", find_window)
     print(f"application '{application.name}', window '{window.name}':")
     print_tree(window)
 
     controls = list(descendants(window))
 
-    def only(role, what, accepts):
+    def only(role_name, what, accepts):
+        role = getattr(pyatspi, "ROLE_" + role_name.upper().replace(" ", "_"))
         found = [a for a in controls if a.getRole() == role and accepts(a)]
-        check(f"one {ROLE_NAMES[role]} {what}", len(found) == 1,
+        check(f"one {role_name} {what}", len(found) == 1,
               f"found {[(a.name, labels_of(a)) for a in found]}")
         return found[0] if len(found) == 1 else None
 
-    shape = only(pyatspi.ROLE_COMBO_BOX, "labelled 'Specify given names:', showing its item",
+    shape = only("combo box", "labelled 'Specify given names:', showing its item",
                  lambda a: labels_of(a) == ["Specify given names:"]
                  and a.name == "First Name and Last Name")
-    gender = only(pyatspi.ROLE_COMBO_BOX, "labelled 'Specify gender:', showing its item",
+    gender = only("combo box", "labelled 'Specify gender:', showing its item",
                   lambda a: labels_of(a) == ["Specify gender:"] and a.name == "Male")
     for combo, items in ((shape, ["First Name", "Last Name", "First Name and Last Name",
                                   "First Name, Middle Initial and Last Name"]),
@@ -149,15 +112,15 @@ def main():
         if combo is not None:
             listed = [a.name for a in descendants(combo) if a.getRole() == pyatspi.ROLE_LIST_ITEM]
             check(f"the list '{labels_of(combo)[0]}' offers {items}", listed == items, str(listed))
-    all_categories = only(pyatspi.ROLE_RADIO_BUTTON, "'All Categories'",
+    all_categories = only("radio button", "'All Categories'",
                           lambda a: a.name == "All Categories")
-    specific = only(pyatspi.ROLE_RADIO_BUTTON, "'Specific Categories:'",
+    specific = only("radio button", "'Specific Categories:'",
                     lambda a: a.name == "Specific Categories:")
-    button = only(pyatspi.ROLE_PUSH_BUTTON, "'Generate Name'", lambda a: a.name == "Generate Name")
-    text_box = only(pyatspi.ROLE_TEXT, "'Random Name:', labelled by its label",
+    button = only("push button", "'Generate Name'", lambda a: a.name == "Generate Name")
+    text_box = only("text", "'Random Name:', labelled by its label",
                     lambda a: a.name == "Random Name:" and labels_of(a) == ["Random Name:"])
     host = urllib.parse.urlsplit(maker_url).hostname
-    only(pyatspi.ROLE_LABEL, f"link '{host}'", lambda a: a.name == host)
+    only("label", f"link '{host}'", lambda a: a.name == host)
 
     boxes = [a for a in controls if a.getRole() == pyatspi.ROLE_CHECK_BOX]
     check("the 30 category boxes are named by their captions",
@@ -182,7 +145,9 @@ def main():
     check("the category boxes are not sensitive while All Categories is chosen",
           not any(has_state(a, pyatspi.STATE_SENSITIVE) for a in boxes))
     if None in (button, text_box, specific):
-        sys.exit("FAIL: cannot work the window without its button, name box and radio button")
+        print("FAIL: cannot work the window without its button, name box and radio button",
+              file=sys.stderr)
+        return checks.failures + 1
 
     # The first tick after the window is shown only opens the database, so a
     # press that comes before it shows nothing yet: press again.
@@ -222,9 +187,32 @@ def main():
               is_name(shown, category), repr(shown))
         previous = category
 
+    return checks.failures
+
+
+def main():
+    if len(sys.argv) != 4:
+        sys.exit("usage: accessibility_tree.py PROGRAM DATABASE MAKER_URL")
+    program, database, maker_url = Path(sys.argv[1]).resolve(), Path(sys.argv[2]), sys.argv[3]
+    with WorkFolder("accessibility-") as work, Session(work / "desktop") as session:
+        data = work / "data"
+        data.mkdir()
+        shutil.copy(database, data / "DurizeDodur.sqlite")
+        app = session.run(NativeProgram(program, environment={"QT_ACCESSIBILITY": "1"}), data)
+        window = app.tree().accessible
+        # The tree fills in after the window appears.
+        wait_for("the 30 category boxes in the tree",
+                 lambda: sum(a.getRoleName() == "check box" for a in descendants(window)) == 30)
+        failures = check_window(window.getApplication(), window, data / "DurizeDodur.sqlite",
+                                maker_url)
+        if not app.running():
+            sys.exit(f"FAIL: the program ended: {app.log_text()}")
+        if (data / "DurizeDodur.sqlite").read_bytes() != database.read_bytes():
+            sys.exit("FAIL: the names database was changed")
     if failures:
         sys.exit(f"{failures} check(s) failed")
     print("the window reads as it should through AT-SPI")
 
 
-main()
+if __name__ == "__main__":
+    main()
