@@ -18,14 +18,18 @@ namespace {
 
 using testing::Lines;
 
-// Categories whose lists are still in order of use without weights, each with
-// why: their rank weights give every list the same fall-off, which the cap
-// then flattens at the top.
+// Categories (or a category's origin groups, "Category/group") whose lists
+// are in order of use without weights, each with why: their rank weights give
+// every list the same fall-off, which the cap may then flatten at the top.
 const std::map<std::string, std::string>& RankedOnly() {
     static const std::map<std::string, std::string> categories{
         {"American", "the knowledge additions to the weighted lists are ranked"},
         {"Arabic", "ranked from knowledge, not yet weighted"},
-        {"Australian", "ranked from knowledge, not yet weighted"},
+        {"Australian/chinese", "no counts of Chinese Australians' names are published"},
+        {"Australian/italian", "no counts of Italian Australians' names are published"},
+        {"Australian/greek", "no counts of Greek Australians' names are published"},
+        {"Australian/vietnamese", "no counts of Vietnamese Australians' names are published"},
+        {"Australian/lebanese", "no counts of Lebanese Australians' names are published"},
         {"Brazilian", "ranked from knowledge, not yet weighted"},
         {"Chechen", "ranked from knowledge, not yet weighted"},
         {"Croatian", "ranked from knowledge, not yet weighted"},
@@ -90,6 +94,9 @@ TEST_F(Frequencies, EveryGivenNameAndSurnameListCarriesWeights) {
         }
         for (const auto& [list, count] : unweighted) {
             const auto& [kind, gender, group] = list;
+            if (RankedOnly().count(category + "/" + group) > 0) {
+                continue;
+            }
             problems.push_back(category + " " + std::string(KindWord(kind)) + " " +
                                std::string(GenderWord(gender)) +
                                (group.empty() ? "" : " (" + group + ")") + ": " +

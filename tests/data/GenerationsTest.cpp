@@ -61,7 +61,7 @@ const std::map<std::pair<std::string, std::string>, Markers>& GenerationMarkers(
            "Jaromír", "Vlastimil", "Oldřich", "Lubomír", "Bohumil", "Luděk", "Bohuslav", "Alois",
            "Vítězslav", "Miloš", "Jindřich", "Rudolf"},
           {"Jakub", "Lukáš", "Ondřej", "Vojtěch", "Filip", "Adam", "Matěj", "Dominik", "Šimon",
-           "Daniel", "Patrik", "Kryštof", "Štěpán"}}},
+           "Daniel", "Patrik", "Kryštof", "Štěpán", "David", "Tomáš"}}},
         {{"Czech", "female"},
          {{"Věra",    "Jaroslava", "Ludmila",   "Zdeňka",    "Jarmila", "Jiřina",
            "Vlasta",  "Božena",    "Libuše",    "Miroslava", "Dagmar",  "Milena",
@@ -70,15 +70,34 @@ const std::map<std::pair<std::string, std::string>, Markers>& GenerationMarkers(
           {"Tereza", "Kristýna", "Barbora", "Veronika", "Michaela", "Lucie", "Kateřina", "Eliška",
            "Adéla", "Klára", "Natálie", "Karolína", "Aneta", "Denisa", "Nikola", "Nikol",
            "Dominika"}}},
+        {{"Australian", "male"},
+         {{"John",  "Peter", "Robert",  "Ian",    "Kenneth", "Graham", "Geoffrey",
+           "Brian", "Barry", "Kevin",   "Ross",   "Colin",   "Keith",  "Raymond",
+           "Alan",  "Allan", "Malcolm", "Trevor", "Neil",    "Bruce",  "Phillip",
+           "Gary",  "Wayne", "Greg",    "Murray", "Warren",  "Rodney"},
+          {"Joshua", "Jack",     "Thomas", "Lachlan", "Samuel", "Benjamin", "Ryan",   "Jacob",
+           "Liam",   "Mitchell", "Dylan",  "Ethan",   "Jake",   "Cooper",   "Riley",  "Jordan",
+           "Connor", "Harrison", "Noah",   "Isaac",   "Xavier", "Angus",    "Hamish", "Zac",
+           "Flynn",  "Tyler",    "Jayden", "Callum",  "Kane",   "Blake"}}},
+        {{"Australian", "female"},
+         {{"Margaret", "Susan",   "Patricia", "Christine", "Helen",  "Mary",     "Janet", "Judith",
+           "Barbara",  "Carol",   "Lynette",  "Robyn",     "Dianne", "Jennifer", "Gail",  "Sandra",
+           "Pauline",  "Heather", "Cheryl",   "Lorraine",  "Wendy",  "Deborah",  "Kerry", "Vicki"},
+          {"Emily",    "Chloe",     "Olivia", "Sophie",   "Hannah",  "Georgia", "Grace",
+           "Isabella", "Ella",      "Mia",    "Lily",     "Zoe",     "Madison", "Charlotte",
+           "Ruby",     "Jasmine",   "Amelia", "Caitlin",  "Tahlia",  "Paige",   "Abbey",
+           "Holly",    "Brooke",    "Kayla",  "Courtney", "Lucy",    "Eliza",   "Zara",
+           "Chelsea",  "Annabelle", "Megan",  "Tegan",    "Ashleigh"}}},
     };
     return markers;
 }
 
 // Each generation's markers on at least 8 % of the rows (a list that has lost
-// one generation shows well under that), and neither more than three times the
-// other's.
+// one generation shows well under that), and neither more than twice the
+// other's: the Australian women's names ranked from the oldest first showed
+// 31 % against 14 %.
 constexpr double kFloor = 0.08;
-constexpr double kMostRatio = 3.0;
+constexpr double kMostRatio = 2.0;
 
 TEST(Generations, EachCategoryShowsItsOldestAndYoungestAdultsInProportion) {
     const auto people = testing::ReadBuiltPeople(QB_NAMES_DATABASE);
