@@ -40,19 +40,17 @@ const std::map<std::string, std::string>& RankedOnly() {
         {"German", "ranked from knowledge, not yet weighted"},
         {"Greenlandish", "ranked from knowledge, not yet weighted"},
         {"Hispanic", "ranked from knowledge, not yet weighted"},
-        {"Hungarian", "weighted, but its commonest ten names reach the build's cap, which is not "
-                      "yet raised to their real share"},
         {"Icelandic", "ranked from knowledge, not yet weighted"},
         {"Italian", "ranked from knowledge, not yet weighted"},
         {"Japanese", "ranked from knowledge, not yet weighted"},
         {"Norwegian", "ranked from knowledge, not yet weighted"},
         {"Persian", "ranked from knowledge, not yet weighted"},
-        {"Polish", "weighted by PESEL counts, but its surname cap at Nowak's share of all Poles "
-                   "(6 per mille) holds its 202 surnames at one height"},
+        {"Polish", "weighted by PESEL counts; Nowak is borne by under 1 % of Poles and the tenth "
+                   "surname by 0.6 %, so in 1,000 rows the commonest and the tenth differ by "
+                   "less than chance"},
         {"Russian", "ranked from knowledge, not yet weighted"},
         {"Scottish", "ranked from knowledge, not yet weighted"},
         {"Slovenian", "ranked from knowledge, not yet weighted"},
-        {"Swedish", "ranked from knowledge, not yet weighted"},
         {"Vietnamese", "given names ranked from knowledge, not yet weighted"},
         {"Welsh", "ranked from knowledge, not yet weighted"},
     };
