@@ -122,10 +122,12 @@ const std::map<std::pair<std::string, std::string>, Markers>& GenerationMarkers(
          {{"Erzsébet", "Ilona", "Éva", "Zsuzsanna", "Judit", "Ágnes", "Ildikó", "Magdolna",
            "Julianna", "Márta", "Anikó", "Edit", "Erika", "Ibolya", "Klára", "Tünde", "Gyöngyi",
            "Marianna"},
-          {"Viktória", "Alexandra", "Dóra",      "Nikolett", "Vivien",  "Petra",  "Boglárka",
-           "Fanni",    "Kitti",     "Nikoletta", "Laura",    "Lilla",   "Réka",   "Zsófia",
-           "Evelin",   "Bianka",    "Jázmin",    "Dorina",   "Klaudia", "Eszter", "Barbara",
-           "Noémi",    "Kinga",     "Anett",     "Zsanett",  "Rebeka",  "Sára"}}},
+          {"Viktória",  "Alexandra", "Dóra",      "Nikolett", "Vivien",  "Petra",  "Boglárka",
+           "Fanni",     "Kitti",     "Nikoletta", "Laura",    "Lilla",   "Réka",   "Zsófia",
+           "Evelin",    "Bianka",    "Jázmin",    "Dorina",   "Klaudia", "Eszter", "Barbara",
+           "Noémi",     "Kinga",     "Anett",     "Zsanett",  "Rebeka",  "Sára",   "Bettina",
+           "Henrietta", "Diána",     "Gréta",     "Nóra",     "Orsolya", "Luca",   "Csenge",
+           "Fruzsina",  "Dalma",     "Flóra",     "Szonja",   "Hanna",   "Lili",   "Emese"}}},
     };
     return markers;
 }
