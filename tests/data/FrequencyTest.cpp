@@ -38,7 +38,8 @@ const std::map<std::string, std::string>& RankedOnly() {
         {"Finnish", "its weights count second names with first names, not yet reweighted"},
         {"French", "ranked from knowledge, not yet weighted"},
         {"German", "ranked from knowledge, not yet weighted"},
-        {"Greenlandish", "ranked from knowledge, not yet weighted"},
+        {"Greenlandish", "given names in order of use: Statistics Greenland publishes top tens, "
+                         "not counts"},
         {"Hispanic", "ranked from knowledge, not yet weighted"},
         {"Icelandic", "ranked from knowledge, not yet weighted"},
         {"Italian", "ranked from knowledge, not yet weighted"},
