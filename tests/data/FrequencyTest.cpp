@@ -45,7 +45,6 @@ const std::map<std::string, std::string>& RankedOnly() {
         {"Italian", "ranked from knowledge, not yet weighted"},
         {"Japanese", "ranked from knowledge, not yet weighted"},
         {"Norwegian", "ranked from knowledge, not yet weighted"},
-        {"Persian", "ranked from knowledge, not yet weighted"},
         {"Polish", "weighted by PESEL counts; Nowak is borne by under 1 % of Poles and the tenth "
                    "surname by 0.6 %, so in 1,000 rows the commonest and the tenth differ by "
                    "less than chance"},
