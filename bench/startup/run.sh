@@ -18,6 +18,12 @@ set -euo pipefail
 build=$(realpath "$1")
 runs=${2:-41}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# On an X server of its own, without the accessibility bus: the figures are
+# those of a plain desktop.
+if [ -z "${QUILLBROOK_PRIVATE_DESKTOP:-}" ]; then
+    QUILLBROOK_PRIVATE_DESKTOP=1 exec /usr/bin/python3 "$here/../../tests/harness/desktop.py" \
+        --no-accessibility -- bash "$0" "$@"
+fi
 probe="$build/bench/startup/startupProbe"
 floor="$build/bench/startup/startupFloor"
 text_floor="$build/bench/startup/startupTextFloor"
@@ -31,13 +37,7 @@ for file in "$probe" "$floor" "$text_floor" "$program" "$names"; do
 done
 
 work=$(mktemp -d)
-# shellcheck source=../../tests/common/x_session.sh
-. "$here/../../tests/common/x_session.sh"
-cleanup() {
-    x_session_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 
 mkdir -m 700 "$work/runtime" "$work/shipped" "$work/sixteen" "$work/floor" "$work/text" \
     "$work/baseline"
@@ -60,8 +60,6 @@ for copy in range(1, 5):
 db.commit()
 db.close()
 EOF
-
-x_session_start_xvfb
 
 # Each kind starts from its own folder; the order rotates every round so that
 # no kind always follows the same one.

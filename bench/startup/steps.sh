@@ -7,6 +7,12 @@ set -euo pipefail
 build=$(realpath "$1")
 runs=${2:-21}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# On an X server of its own, without the accessibility bus: the figures are
+# those of a plain desktop.
+if [ -z "${QUILLBROOK_PRIVATE_DESKTOP:-}" ]; then
+    QUILLBROOK_PRIVATE_DESKTOP=1 exec /usr/bin/python3 "$here/../../tests/harness/desktop.py" \
+        --no-accessibility -- bash "$0" "$@"
+fi
 steps="$build/bench/startup/startupSteps"
 [ -x "$steps" ] || {
     echo "missing $steps (configure with -DQUILLBROOK_BENCH=ON and build)" >&2
@@ -14,19 +20,12 @@ steps="$build/bench/startup/startupSteps"
 }
 
 work=$(mktemp -d)
-# shellcheck source=../../tests/common/x_session.sh
-. "$here/../../tests/common/x_session.sh"
-cleanup() {
-    x_session_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 
 mkdir -m 700 "$work/runtime" "$work/names"
 export XDG_RUNTIME_DIR="$work/runtime"
 unset QT_QPA_PLATFORM
 cp "$build/DurizeDodur.sqlite" "$work/names/"
-x_session_start_xvfb
 
 (cd "$work/names" && "$steps") >/dev/null
 for ((run = 0; run < runs; run++)); do

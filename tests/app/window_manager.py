@@ -164,7 +164,7 @@ def check_window(checks, session, program, folders):
     before = frame_edges(display, window)
     resize_tries(checks, desktop)
 
-    # As xdotool's windowminimize and wmctrl's -a ask it.
+    # As a taskbar asks it: iconify, then activate.
     display.ask_window_manager(window, "WM_CHANGE_STATE", [ICONIC_STATE])
     checks.check("minimising hides the window (_NET_WM_STATE_HIDDEN)",
                  eventually(lambda: "_NET_WM_STATE_HIDDEN" in states(display, window)))

@@ -19,7 +19,8 @@ class NativeProgram:
 
     def __init__(self, path, *, user=None, environment=None, arguments=(),
                  inherit_environment=True):
-        self.path = str(path)
+        # The program starts in another folder: a relative path would not hold.
+        self.path = os.path.abspath(path) if os.sep in str(path) else str(path)
         self.user = user
         self.extra_environment = dict(environment or {})
         self.arguments = list(arguments)

@@ -336,6 +336,15 @@ class Session:
             env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         return env
 
+    def screenshot(self, path, area=None, *convert_options):
+        """Writes a picture of the screen to PATH, of AREA (x, y, width,
+        height) only if given, through ImageMagick's import and convert."""
+        whole = self.work / "screen.png"
+        subprocess.run(["import", "-display", self.display_name, "-window", "root", str(whole)],
+                       check=True)
+        crop = [] if area is None else ["-crop", "{2}x{3}+{0}+{1}".format(*area), "+repage"]
+        subprocess.run(["convert", str(whole), *crop, *convert_options, str(path)], check=True)
+
     def run(self, launcher, folder, name="program"):
         """Starts the program LAUNCHER describes in FOLDER; see app.App."""
         from .app import App

@@ -301,7 +301,7 @@ class Display:
 
     def ask_window_manager(self, window, message_type, data):
         """A request about WINDOW to the window manager, sent to the root
-        window as the EWMH says (what wmctrl and pagers send)."""
+        window as the EWMH says (what pagers and taskbars send)."""
         self.send_client_message(window, message_type, data, destination=self.root,
                                  mask=SUBSTRUCTURE_REDIRECT_MASK | SUBSTRUCTURE_NOTIFY_MASK)
 
