@@ -31,7 +31,6 @@ const std::map<std::string, std::string>& RankedOnly() {
         {"Australian/vietnamese", "no counts of Vietnamese Australians' names are published"},
         {"Australian/lebanese", "no counts of Lebanese Australians' names are published"},
         {"Brazilian", "ranked from knowledge, not yet weighted"},
-        {"Chechen", "ranked from knowledge, not yet weighted"},
         {"Croatian", "ranked from knowledge, not yet weighted"},
         {"Danish", "ranked from knowledge, not yet weighted"},
         {"Eritrean", "ranked from knowledge, not yet weighted"},
@@ -40,19 +39,9 @@ const std::map<std::string, std::string>& RankedOnly() {
         {"German", "ranked from knowledge, not yet weighted"},
         {"Greenlandish", "given names in order of use: Statistics Greenland publishes top tens, "
                          "not counts"},
-        {"Hispanic", "ranked from knowledge, not yet weighted"},
-        {"Icelandic", "ranked from knowledge, not yet weighted"},
-        {"Italian", "ranked from knowledge, not yet weighted"},
-        {"Japanese", "ranked from knowledge, not yet weighted"},
-        {"Norwegian", "ranked from knowledge, not yet weighted"},
         {"Polish", "weighted by PESEL counts; Nowak is borne by under 1 % of Poles and the tenth "
                    "surname by 0.6 %, so in 1,000 rows the commonest and the tenth differ by "
                    "less than chance"},
-        {"Russian", "ranked from knowledge, not yet weighted"},
-        {"Scottish", "ranked from knowledge, not yet weighted"},
-        {"Slovenian", "ranked from knowledge, not yet weighted"},
-        {"Vietnamese", "given names ranked from knowledge, not yet weighted"},
-        {"Welsh", "ranked from knowledge, not yet weighted"},
     };
     return categories;
 }
