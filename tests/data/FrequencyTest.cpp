@@ -32,7 +32,6 @@ const std::map<std::string, std::string>& RankedOnly() {
         {"Australian/lebanese", "no counts of Lebanese Australians' names are published"},
         {"Brazilian", "ranked from knowledge, not yet weighted"},
         {"Croatian", "ranked from knowledge, not yet weighted"},
-        {"Danish", "ranked from knowledge, not yet weighted"},
         {"Eritrean", "ranked from knowledge, not yet weighted"},
         {"Finnish", "its weights count second names with first names, not yet reweighted"},
         {"French", "ranked from knowledge, not yet weighted"},

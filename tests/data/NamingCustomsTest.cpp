@@ -65,7 +65,8 @@ const std::map<std::string, InitialsRule>& InitialsRules() {
         {"Brazilian", OwnNames},    {"Persian", MiddleNames},   {"Vietnamese", MiddleNames},
         {"Polish", MiddleNames},    {"Greenlandish", OwnNames}, {"Dutch", MiddleNames},
         {"Swedish", MiddleNames},   {"Norwegian", MiddleNames}, {"Italian", MiddleNames},
-        {"Hungarian", MiddleNames}, {"Scottish", MiddleNames},  {"Welsh", MiddleNames}};
+        {"Hungarian", MiddleNames}, {"Scottish", MiddleNames},  {"Welsh", MiddleNames},
+        {"Danish", MiddleNames}};
     return categories;
 }
 
