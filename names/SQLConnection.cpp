@@ -155,6 +155,16 @@ struct SQLConnection::Session {
         }
         throw DatabaseError(sqlite->errmsg(db), sqlite->extended_errcode(db));
     }
+
+    // The value of column `i` in the current row; empty for NULL.
+    std::string_view Text(sqlite3_stmt* statement, int i) const {
+        const auto* text = sqlite->column_text(statement, i);
+        if (text == nullptr) {
+            return {};
+        }
+        return {reinterpret_cast<const char*>(text),
+                static_cast<size_t>(sqlite->column_bytes(statement, i))};
+    }
 };
 
 SQLConnection::SQLConnection(std::string databaseName, std::string libraryName,
@@ -204,17 +214,58 @@ ResultSet SQLConnection::Execute(const std::string& statement) {
     fields.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const char* name = sqlite.column_name(raw, i);
-        std::string value;
-        if (hasRow) {
-            const auto* text = sqlite.column_text(raw, i);
-            if (text != nullptr) {
-                value.assign(reinterpret_cast<const char*>(text),
-                             static_cast<size_t>(sqlite.column_bytes(raw, i)));
-            }
-        }
-        fields.emplace_back(name != nullptr ? name : "", std::move(value));
+        fields.emplace_back(name != nullptr ? name : "",
+                            hasRow ? std::string(session_->Text(raw, i)) : std::string());
     }
     return ResultSet(std::move(fields), hasRow);
+}
+
+void SQLConnection::ExecuteEach(
+    const std::string& statement, const std::vector<std::string>& parameters,
+    const std::function<void(const std::vector<std::string>&)>& eachColumns,
+    const std::function<void(const std::vector<std::string_view>&)>& eachRow) {
+    if (!session_) {
+        throw std::logic_error("ExecuteEach needs an open connection");
+    }
+    const SqliteLibrary& sqlite = *session_->sqlite;
+    const StatementHandle prepared = session_->Prepare(statement, statementTimeLimit_);
+    sqlite3_stmt* raw = prepared.get();
+    if (raw == nullptr) {
+        eachColumns({});
+        return;
+    }
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        // The engine copies the text, so the caller's strings may go at once.
+        if (sqlite.bind_text(raw, static_cast<int>(i + 1), parameters[i].data(),
+                             static_cast<int>(parameters[i].size()),
+                             SQLITE_TRANSIENT) != SQLITE_OK) {
+            session_->ThrowLastError();
+        }
+    }
+
+    const int count = sqlite.column_count(raw);
+    std::vector<std::string> names;
+    names.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const char* name = sqlite.column_name(raw, i);
+        names.emplace_back(name != nullptr ? name : "");
+    }
+    eachColumns(names);
+
+    std::vector<std::string_view> values(static_cast<size_t>(count));
+    for (;;) {
+        const int stepped = sqlite.step(raw);
+        if (stepped == SQLITE_DONE) {
+            return;
+        }
+        if (stepped != SQLITE_ROW) {
+            session_->ThrowLastError();
+        }
+        for (int i = 0; i < count; ++i) {
+            values[static_cast<size_t>(i)] = session_->Text(raw, i);
+        }
+        eachRow(values);
+    }
 }
 
 } // namespace quillbrook

@@ -4,8 +4,11 @@
 #include "SqliteLibrary.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace quillbrook {
 
@@ -75,6 +78,16 @@ public:
     // Prepares the statement anew, steps it once and hands back its first row,
     // or no row when nothing matched. Requires an open connection.
     ResultSet Execute(const std::string& statement);
+
+    // Prepares the statement anew, binds parameters[i] as text to its
+    // parameter i + 1 and steps it to its end: eachColumns gets the result's
+    // column names once, before any row, and eachRow every row's values as
+    // UTF-8 text ("" for NULL), valid only during that call. The time limit
+    // holds for the whole statement, callbacks included. Requires an open
+    // connection.
+    void ExecuteEach(const std::string& statement, const std::vector<std::string>& parameters,
+                     const std::function<void(const std::vector<std::string>&)>& eachColumns,
+                     const std::function<void(const std::vector<std::string_view>&)>& eachRow);
 
 private:
     struct Session;

@@ -121,6 +121,7 @@ SqliteLibrary::SqliteLibrary(const std::string& fileName) : handle_(OpenLibrary(
     bind(vfs_find, "sqlite3_vfs_find");
     bind(vfs_register, "sqlite3_vfs_register");
     bind(vfs_unregister, "sqlite3_vfs_unregister");
+    bind(bind_text, "sqlite3_bind_text");
     if (!complete) {
         // A library by that name that is not a usable SQLite counts as absent.
         CloseLibrary(handle_);

@@ -42,6 +42,7 @@ public:
     decltype(&sqlite3_vfs_find) vfs_find = nullptr;
     decltype(&sqlite3_vfs_register) vfs_register = nullptr;
     decltype(&sqlite3_vfs_unregister) vfs_unregister = nullptr;
+    decltype(&sqlite3_bind_text) bind_text = nullptr;
 
 private:
     void* handle_ = nullptr;

@@ -116,3 +116,12 @@ EXPORT int sqlite3_vfs_unregister(void* registered) {
     (void)registered;
     return 0;
 }
+EXPORT int sqlite3_bind_text(void* statement, int index, const char* text, int bytes,
+                             void (*destructor)(void*)) {
+    (void)statement;
+    (void)index;
+    (void)text;
+    (void)bytes;
+    (void)destructor;
+    return 21; /* SQLITE_MISUSE */
+}
