@@ -2,15 +2,34 @@
 
 #include "ResultSet.h"
 
-#include <initializer_list>
-
 namespace quillbrook {
 namespace {
 
-std::string JoinColumns(const ResultSet& result, std::initializer_list<const char*> columns) {
+constexpr const char* kGiven[] = {"GivenName"};
+constexpr const char* kSurname[] = {"Surname"};
+constexpr const char* kGivenAndSurname[] = {"GivenName", "Surname"};
+constexpr const char* kAllThree[] = {"GivenName", "MiddleInitial", "Surname"};
+
+} // namespace
+
+std::span<const char* const> ColumnsOf(NameShape shape) {
+    switch (shape) {
+    case NameShape::FirstName:
+        return kGiven;
+    case NameShape::LastName:
+        return kSurname;
+    case NameShape::FirstAndLastName:
+        return kGivenAndSurname;
+    case NameShape::FirstMiddleAndLastName:
+        return kAllThree;
+    }
+    return {};
+}
+
+std::string AssembleName(const ResultSet& result, NameShape shape) {
     std::string joined;
     bool first = true;
-    for (const char* column : columns) {
+    for (const char* column : ColumnsOf(shape)) {
         const std::string& value = result.FieldByName(column).AsString();
         if (!first) {
             joined += ' ';
@@ -19,22 +38,6 @@ std::string JoinColumns(const ResultSet& result, std::initializer_list<const cha
         first = false;
     }
     return joined;
-}
-
-} // namespace
-
-std::string AssembleName(const ResultSet& result, NameShape shape) {
-    switch (shape) {
-    case NameShape::FirstName:
-        return JoinColumns(result, {"GivenName"});
-    case NameShape::LastName:
-        return JoinColumns(result, {"Surname"});
-    case NameShape::FirstAndLastName:
-        return JoinColumns(result, {"GivenName", "Surname"});
-    case NameShape::FirstMiddleAndLastName:
-        return JoinColumns(result, {"GivenName", "MiddleInitial", "Surname"});
-    }
-    return {};
 }
 
 } // namespace quillbrook

@@ -1,0 +1,225 @@
+#include "Bulk.h"
+
+#include "Draw.h"
+#include "NamePool.h"
+#include "Text.h"
+#include "names/AssembleName.h"
+#include "names/Errors.h"
+#include "names/SQLConnection.h"
+
+#include <algorithm>
+#include <exception>
+#include <unordered_map>
+
+namespace quillbrook::bulk {
+namespace {
+
+constexpr std::string_view kProgram = "quillbrook-names";
+
+// Where each column of a record sits among the pool's columns.
+struct Layout {
+    std::vector<std::string_view> columns;
+    size_t nameParts = 0; // the first columns, joined into the name
+    size_t givenName = 0, middleInitial = 0, surname = 0, gender = 0, category = 0;
+};
+
+// The shape's columns first, in the window's order, so that a file lacking
+// one fails as the window would; then, for the record formats, the rest.
+Layout LayoutFor(NameShape shape, Format format) {
+    Layout layout;
+    for (const char* column : ColumnsOf(shape)) {
+        layout.columns.emplace_back(column);
+    }
+    layout.nameParts = layout.columns.size();
+    if (format == Format::Text) {
+        return layout;
+    }
+    auto place = [&](std::string_view column) {
+        const auto found = std::find(layout.columns.begin(), layout.columns.end(), column);
+        if (found != layout.columns.end()) {
+            return static_cast<size_t>(found - layout.columns.begin());
+        }
+        layout.columns.push_back(column);
+        return layout.columns.size() - 1;
+    };
+    layout.givenName = place("GivenName");
+    layout.middleInitial = place("MiddleInitial");
+    layout.surname = place("Surname");
+    layout.gender = place("GENDER");
+    layout.category = place("NAME_SET");
+    return layout;
+}
+
+std::string NameOf(const NamePool& pool, size_t row, size_t parts) {
+    std::string name(pool.Value(row, 0));
+    for (size_t column = 1; column < parts; ++column) {
+        name += ' ';
+        name += pool.Value(row, column);
+    }
+    return name;
+}
+
+// Draws rows for --unique: each draw takes a row among those whose name has
+// not been drawn yet, every such row equally likely, then sets aside every
+// row of that name. Each row is set aside once, so a whole run costs time
+// in proportion to the rows, however few names are left to choose from.
+class UniqueDraw {
+public:
+    UniqueDraw(const NamePool& pool, size_t nameParts) {
+        const size_t rows = pool.RowCount();
+        std::unordered_map<std::string, std::uint32_t> groups;
+        std::vector<std::uint32_t> groupOf(rows);
+        for (size_t row = 0; row < rows; ++row) {
+            const auto [entry, isNew] = groups.try_emplace(
+                NameOf(pool, row, nameParts), static_cast<std::uint32_t>(groups.size()));
+            groupOf[row] = entry->second;
+        }
+        nameCount_ = groups.size();
+        // The rows of each name side by side: those of name g from start_[g].
+        start_.assign(nameCount_ + 1, 0);
+        for (std::uint32_t group : groupOf) {
+            ++start_[group + 1];
+        }
+        for (size_t g = 0; g < nameCount_; ++g) {
+            start_[g + 1] += start_[g];
+        }
+        rowsOfName_.resize(rows);
+        std::vector<std::uint32_t> filled(start_.begin(), start_.end() - 1);
+        for (size_t row = 0; row < rows; ++row) {
+            rowsOfName_[filled[groupOf[row]]++] = static_cast<std::uint32_t>(row);
+        }
+        groupOf_ = std::move(groupOf);
+        live_.resize(rows);
+        place_.resize(rows);
+        for (size_t row = 0; row < rows; ++row) {
+            live_[row] = static_cast<std::uint32_t>(row);
+            place_[row] = static_cast<std::uint32_t>(row);
+        }
+    }
+
+    size_t NameCount() const noexcept { return nameCount_; }
+
+    size_t Next(SplitMix64& generator) {
+        const std::uint32_t row = live_[DrawBelow(generator, live_.size())];
+        const std::uint32_t group = groupOf_[row];
+        for (std::uint32_t i = start_[group]; i < start_[group + 1]; ++i) {
+            SetAside(rowsOfName_[i]);
+        }
+        return row;
+    }
+
+private:
+    void SetAside(std::uint32_t row) {
+        const std::uint32_t at = place_[row];
+        const std::uint32_t last = live_.back();
+        live_[at] = last;
+        place_[last] = at;
+        live_.pop_back();
+    }
+
+    size_t nameCount_ = 0;
+    std::vector<std::uint32_t> start_;
+    std::vector<std::uint32_t> rowsOfName_;
+    std::vector<std::uint32_t> groupOf_;
+    std::vector<std::uint32_t> live_;  // the rows still to be drawn from
+    std::vector<std::uint32_t> place_; // where each of them is in live_
+};
+
+void WriteLine(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+void WriteError(std::FILE* err, bool errIsTerminal, std::string_view message) {
+    std::string line = std::string(kProgram) + ": " + std::string(message);
+    WriteLine(err, errIsTerminal ? WithoutControls(line) : line);
+}
+
+} // namespace
+
+void GenerateNames(const Options& options, std::uint64_t seed, Output& output, bool forTerminal) {
+    SQLConnection connection(options.namesFile);
+    connection.SetConnected(true);
+    const Layout layout = LayoutFor(options.shape, options.format);
+    const NamePool pool(connection, ComposeBulkStatement(options.categories, options.gender),
+                        layout.columns);
+    if (pool.RowCount() == 0) {
+        throw NotEnoughNames("no name in the names file matches these choices");
+    }
+
+    std::optional<UniqueDraw> unique;
+    if (options.unique) {
+        unique.emplace(pool, layout.nameParts);
+        if (unique->NameCount() < options.count) {
+            throw NotEnoughNames(
+                "the names file holds only " + std::to_string(unique->NameCount()) +
+                " different names for these choices, not " + std::to_string(options.count));
+        }
+    }
+
+    SplitMix64 generator(seed);
+    RecordWriter writer(output, options.format, forTerminal);
+    writer.Begin();
+    for (std::uint64_t i = 0; i < options.count; ++i) {
+        const size_t row = unique ? unique->Next(generator)
+                                  : static_cast<size_t>(DrawBelow(generator, pool.RowCount()));
+        const std::string name = NameOf(pool, row, layout.nameParts);
+        Record record{};
+        record.name = name;
+        if (options.format != Format::Text) {
+            record.givenName = pool.Value(row, layout.givenName);
+            record.middleInitial = pool.Value(row, layout.middleInitial);
+            record.surname = pool.Value(row, layout.surname);
+            record.gender = pool.Value(row, layout.gender);
+            record.category = pool.Value(row, layout.category);
+        }
+        writer.Write(record);
+    }
+    writer.End();
+}
+
+int RunProgram(const std::vector<std::string>& arguments, std::FILE* out, std::FILE* err,
+               bool outIsTerminal, bool errIsTerminal) {
+    Options options;
+    try {
+        options = ParseOptions(arguments);
+    } catch (const UsageError& usage) {
+        WriteError(err, errIsTerminal, usage.what());
+        return 2;
+    }
+
+    Output output(out);
+    try {
+        switch (options.action) {
+        case Action::Help:
+            output.Write(HelpText());
+            break;
+        case Action::Version:
+            output.Write(std::string(kProgram) + " " QUILLBROOK_VERSION "\n");
+            break;
+        case Action::ListCategories:
+            for (const std::string& caption : CategoriesInAlphabeticalOrder()) {
+                output.Write(caption + "\n");
+            }
+            break;
+        case Action::Generate:
+            GenerateNames(options, options.seed ? *options.seed : FreshSeed(), output,
+                          outIsTerminal);
+            break;
+        }
+        output.Flush();
+    } catch (const OutputClosed&) {
+        return 0; // the reader has all it wanted
+    } catch (const OutputFailed& failure) {
+        WriteError(err, errIsTerminal, std::string("cannot write the names: ") + failure.what());
+        return 1;
+    } catch (const std::exception& failure) {
+        // The names file's failures, worded as the window's error box words them.
+        WriteError(err, errIsTerminal, ShownErrorText(failure.what()));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace quillbrook::bulk

@@ -1,0 +1,139 @@
+#include "NamePool.h"
+
+#include "Text.h"
+#include "names/Categories.h"
+#include "names/Errors.h"
+#include "names/ResultSet.h"
+#include "names/SQLConnection.h"
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+#include <stdexcept>
+
+namespace quillbrook::bulk {
+namespace {
+
+// What one distinct text costs beyond its characters: the string, the hash
+// table's node and bucket while reading.
+constexpr std::size_t kBytesPerText = 96;
+
+} // namespace
+
+BulkStatement ComposeBulkStatement(const std::vector<std::string>& captions, GenderChoice gender) {
+    BulkStatement statement{"SELECT * FROM RNames", {}};
+    std::vector<std::string> values;
+    for (const std::string& caption : captions) {
+        std::string value = ValueSentFor(caption);
+        if (std::find(values.begin(), values.end(), value) == values.end()) {
+            values.push_back(std::move(value));
+        }
+    }
+
+    std::string categoryTerms;
+    for (std::string& value : values) {
+        statement.parameters.push_back(std::move(value));
+        categoryTerms += categoryTerms.empty() ? "(" : " OR ";
+        categoryTerms += "NAME_SET=?" + std::to_string(statement.parameters.size());
+    }
+    if (!categoryTerms.empty()) {
+        statement.text += " WHERE " + categoryTerms + ")";
+    }
+    if (gender != GenderChoice::Either) {
+        statement.parameters.emplace_back(gender == GenderChoice::Male ? "male" : "female");
+        statement.text += categoryTerms.empty() ? " WHERE " : " AND ";
+        statement.text += "(GENDER=?" + std::to_string(statement.parameters.size()) + ")";
+    }
+    return statement;
+}
+
+NamePool::NamePool(SQLConnection& connection, const BulkStatement& statement,
+                   const std::vector<std::string_view>& columns)
+    : columns_(columns) {
+    std::vector<std::size_t> positions; // of the columns asked for, in the result
+    std::optional<FieldNotFound> missing;
+    std::unordered_map<std::string, std::uint32_t> ids;
+    std::vector<const std::string*> textsById;
+    std::size_t bytes = 0;
+
+    auto takeColumns = [&](const std::vector<std::string>& names) {
+        // The window's own look-up by name, so that a column is found, or not,
+        // exactly as it is there.
+        std::vector<Field> fields;
+        for (const std::string& name : names) {
+            fields.emplace_back(name, std::string());
+        }
+        const ResultSet result(std::move(fields), false);
+        for (std::string_view column : columns_) {
+            try {
+                const Field& field = result.FieldByName(column);
+                positions.push_back(static_cast<std::size_t>(&field - result.Fields().data()));
+            } catch (const FieldNotFound& notFound) {
+                missing = notFound;
+                return;
+            }
+        }
+    };
+    auto takeRow = [&](const std::vector<std::string_view>& values) {
+        if (missing) {
+            return; // the statement still runs to its end, for its own failures
+        }
+        for (std::size_t position : positions) {
+            const auto [entry, isNew] = ids.try_emplace(
+                RepairedUtf8(values[position]), static_cast<std::uint32_t>(textsById.size()));
+            if (isNew) {
+                textsById.push_back(&entry->first);
+                bytes += entry->first.size() + kBytesPerText;
+            }
+            cells_.push_back(entry->second);
+            bytes += sizeof(std::uint32_t);
+        }
+        if (bytes > kPoolByteLimit) {
+            throw std::runtime_error("the names for these choices take more than " +
+                                     std::to_string(kPoolByteLimit / 1'000'000) + " MB");
+        }
+    };
+    connection.ExecuteEach(statement.text, statement.parameters, takeColumns, takeRow);
+    if (missing) {
+        throw *missing;
+    }
+
+    // Number the texts in their byte order, so that comparing two numbers
+    // compares their texts.
+    std::vector<std::uint32_t> byText(textsById.size());
+    std::iota(byText.begin(), byText.end(), 0u);
+    std::sort(byText.begin(), byText.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return *textsById[a] < *textsById[b]; });
+    std::vector<std::uint32_t> rank(textsById.size());
+    texts_.reserve(textsById.size());
+    for (std::uint32_t r = 0; r < byText.size(); ++r) {
+        rank[byText[r]] = r;
+        texts_.push_back(*textsById[byText[r]]);
+    }
+    ids.clear();
+    for (std::uint32_t& cell : cells_) {
+        cell = rank[cell];
+    }
+
+    // Then the rows in the order of their numbers, column by column.
+    const std::size_t width = columns_.size();
+    const std::size_t rows = RowCount();
+    std::vector<std::uint32_t> order(rows);
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return std::lexicographical_compare(
+            cells_.begin() + static_cast<std::ptrdiff_t>(a * width),
+            cells_.begin() + static_cast<std::ptrdiff_t>((a + 1) * width),
+            cells_.begin() + static_cast<std::ptrdiff_t>(b * width),
+            cells_.begin() + static_cast<std::ptrdiff_t>((b + 1) * width));
+    });
+    std::vector<std::uint32_t> sorted;
+    sorted.reserve(cells_.size());
+    for (std::uint32_t row : order) {
+        const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(row * width);
+        sorted.insert(sorted.end(), first, first + static_cast<std::ptrdiff_t>(width));
+    }
+    cells_ = std::move(sorted);
+}
+
+} // namespace quillbrook::bulk

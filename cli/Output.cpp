@@ -1,0 +1,156 @@
+#include "Output.h"
+
+#include "Text.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace quillbrook::bulk {
+namespace {
+
+void AppendJsonString(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (byte < 0x20) {
+                out += "\\u00";
+                out += kHex[byte >> 4];
+                out += kHex[byte & 0xF];
+            } else {
+                out += c; // UTF-8 beyond ASCII stays as it is
+            }
+        }
+    }
+    out += '"';
+}
+
+} // namespace
+
+void Output::Flush() {
+    if (!buffer_.empty()) {
+        errno = 0;
+        const size_t size = buffer_.size();
+        const size_t written = std::fwrite(buffer_.data(), 1, size, stream_);
+        buffer_.clear();
+        if (written != size || std::fflush(stream_) != 0) {
+            // Windows reports a pipe whose reader has gone as EINVAL.
+            if (errno == EPIPE
+#ifdef _WIN32
+                || errno == EINVAL
+#endif
+            ) {
+                throw OutputClosed();
+            }
+            throw OutputFailed(std::strerror(errno));
+        }
+    }
+}
+
+void RecordWriter::AppendField(std::string_view value, char separator) {
+    const std::string shown = forTerminal_ ? WithoutControls(value) : std::string(value);
+    const bool quote =
+        shown.find_first_of(std::string{'"', '\r', '\n', separator}) != std::string::npos;
+    if (!quote) {
+        line_ += shown;
+        return;
+    }
+    line_ += '"';
+    for (char c : shown) {
+        if (c == '"') {
+            line_ += '"';
+        }
+        line_ += c;
+    }
+    line_ += '"';
+}
+
+void RecordWriter::Begin() {
+    switch (format_) {
+    case Format::Csv:
+        output_.Write("given_name,middle_initial,surname,gender,category,name\r\n");
+        break;
+    case Format::Tsv:
+        output_.Write("given_name\tmiddle_initial\tsurname\tgender\tcategory\tname\n");
+        break;
+    case Format::Json:
+        output_.Write("[");
+        break;
+    case Format::Text:
+    case Format::JsonLines:
+        break;
+    }
+}
+
+void RecordWriter::Write(const Record& record) {
+    line_.clear();
+    const std::string_view values[] = {record.givenName, record.middleInitial, record.surname,
+                                       record.gender,    record.category,      record.name};
+    static constexpr std::string_view kKeys[] = {"given_name", "middle_initial", "surname",
+                                                 "gender",     "category",       "name"};
+    switch (format_) {
+    case Format::Text:
+        line_ = forTerminal_ ? WithoutControls(record.name) : std::string(record.name);
+        line_ += '\n';
+        break;
+    case Format::Csv:
+    case Format::Tsv: {
+        const char separator = format_ == Format::Csv ? ',' : '\t';
+        for (size_t i = 0; i < std::size(values); ++i) {
+            if (i > 0) {
+                line_ += separator;
+            }
+            AppendField(values[i], separator);
+        }
+        line_ += format_ == Format::Csv ? "\r\n" : "\n";
+        break;
+    }
+    case Format::Json:
+    case Format::JsonLines:
+        if (format_ == Format::Json) {
+            line_ += first_ ? "\n  " : ",\n  ";
+        }
+        line_ += '{';
+        for (size_t i = 0; i < std::size(values); ++i) {
+            if (i > 0) {
+                line_ += ", ";
+            }
+            AppendJsonString(line_, kKeys[i]);
+            line_ += ": ";
+            AppendJsonString(line_, values[i]);
+        }
+        line_ += '}';
+        if (format_ == Format::JsonLines) {
+            line_ += '\n';
+        }
+        break;
+    }
+    first_ = false;
+    output_.Write(line_);
+}
+
+void RecordWriter::End() {
+    if (format_ == Format::Json) {
+        output_.Write("\n]\n");
+    }
+    output_.Flush();
+}
+
+} // namespace quillbrook::bulk

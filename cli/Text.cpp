@@ -1,0 +1,103 @@
+#include "Text.h"
+
+#include <algorithm>
+
+namespace quillbrook::bulk {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+bool IsContinuation(unsigned char byte) {
+    return byte >= 0x80 && byte <= 0xBF;
+}
+
+// The length of the well-formed sequence at the start of `text`, or 0; in
+// `prefix` the length of its longest start that could still have become one.
+size_t SequenceLength(std::string_view text, size_t& prefix) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    prefix = 1;
+    size_t length = 0;
+    unsigned char low = 0x80; // the range of the second byte
+    unsigned char high = 0xBF;
+    if (lead < 0x80) {
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+        high = lead == 0xED ? 0x9F : 0xBF; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;  // no overlong forms
+        high = lead == 0xF4 ? 0x8F : 0xBF; // nothing past U+10FFFF
+    } else {
+        return 0; // a continuation byte, C0, C1 or F5 to FF
+    }
+    for (size_t i = 1; i < length; ++i) {
+        if (i >= text.size()) {
+            return 0;
+        }
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool fits = i == 1 ? (byte >= low && byte <= high) : IsContinuation(byte);
+        if (!fits) {
+            return 0;
+        }
+        prefix = i + 1;
+    }
+    return length;
+}
+
+} // namespace
+
+std::string RepairedUtf8(std::string_view text) {
+    const bool ascii = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        return std::string(text);
+    }
+    std::string repaired;
+    repaired.reserve(text.size());
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t prefix = 0;
+        const size_t length = SequenceLength(text.substr(at), prefix);
+        if (length > 0) {
+            repaired.append(text.substr(at, length));
+            at += length;
+        } else {
+            repaired.append(kReplacement);
+            at += prefix;
+        }
+    }
+    return repaired;
+}
+
+std::string WithoutControls(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            shown += '?';
+        } else if (byte == 0xC2 && i + 1 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            shown += '?'; // U+0080 to U+009F
+            ++i;
+        } else {
+            shown += text[i];
+        }
+    }
+    return shown;
+}
+
+std::string ShownErrorText(std::string_view message) {
+    std::string shown = RepairedUtf8(message);
+    // The last byte of a character beyond ASCII is above the full stop too.
+    if (!shown.empty() && static_cast<unsigned char>(shown.back()) > '.') {
+        shown += '.';
+    }
+    return shown;
+}
+
+} // namespace quillbrook::bulk

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quillbrook::bulk {
+
+// The text with every ill-formed piece of UTF-8 (each maximal part of a
+// sequence that cannot be completed, or a byte that starts none) replaced by
+// U+FFFD, as the window shows it.
+std::string RepairedUtf8(std::string_view text);
+
+// For a terminal: C0 and C1 control characters and DEL become "?", so that a
+// names file cannot send the terminal commands. Takes well-formed UTF-8.
+std::string WithoutControls(std::string_view text);
+
+// A message as the window's error box shows it: with a full stop added unless
+// it is empty or ends in a character up to the full stop itself.
+std::string ShownErrorText(std::string_view message);
+
+} // namespace quillbrook::bulk
