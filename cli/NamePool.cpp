@@ -48,7 +48,7 @@ BulkStatement ComposeBulkStatement(const std::vector<std::string>& captions, Gen
 }
 
 NamePool::NamePool(SQLConnection& connection, const BulkStatement& statement,
-                   const std::vector<std::string_view>& columns)
+                   const std::vector<std::string_view>& columns, std::size_t byteLimit)
     : columns_(columns) {
     std::vector<std::size_t> positions; // of the columns asked for, in the result
     std::optional<FieldNotFound> missing;
@@ -88,9 +88,9 @@ NamePool::NamePool(SQLConnection& connection, const BulkStatement& statement,
             cells_.push_back(entry->second);
             bytes += sizeof(std::uint32_t);
         }
-        if (bytes > kPoolByteLimit) {
+        if (bytes > byteLimit) {
             throw std::runtime_error("the names for these choices take more than " +
-                                     std::to_string(kPoolByteLimit / 1'000'000) + " MB");
+                                     std::to_string(byteLimit / 1'000'000) + " MB");
         }
     };
     connection.ExecuteEach(statement.text, statement.parameters, takeColumns, takeRow);

@@ -43,9 +43,9 @@ public:
     // engine's failures, FieldNotFound for the first column asked for that the
     // result lacks (once the statement has run to its end, as the window only
     // reads columns after its statement has run), and std::runtime_error
-    // past kPoolByteLimit.
+    // past `byteLimit`.
     NamePool(SQLConnection& connection, const BulkStatement& statement,
-             const std::vector<std::string_view>& columns);
+             const std::vector<std::string_view>& columns, std::size_t byteLimit = kPoolByteLimit);
 
     std::size_t RowCount() const noexcept { return cells_.size() / columns_.size(); }
     // The value of the column asked for in place `column`, in row `row`.

@@ -11,11 +11,9 @@ bool IsContinuation(unsigned char byte) {
     return byte >= 0x80 && byte <= 0xBF;
 }
 
-// The length of the well-formed sequence at the start of `text`, or 0; in
-// `prefix` the length of its longest start that could still have become one.
-size_t SequenceLength(std::string_view text, size_t& prefix) {
+// The length of the well-formed sequence at the start of `text`, or 0.
+size_t SequenceLength(std::string_view text) {
     const auto lead = static_cast<unsigned char>(text[0]);
-    prefix = 1;
     size_t length = 0;
     unsigned char low = 0x80; // the range of the second byte
     unsigned char high = 0xBF;
@@ -34,16 +32,14 @@ size_t SequenceLength(std::string_view text, size_t& prefix) {
     } else {
         return 0; // a continuation byte, C0, C1 or F5 to FF
     }
+    if (text.size() < length) {
+        return 0;
+    }
     for (size_t i = 1; i < length; ++i) {
-        if (i >= text.size()) {
-            return 0;
-        }
         const auto byte = static_cast<unsigned char>(text[i]);
-        const bool fits = i == 1 ? (byte >= low && byte <= high) : IsContinuation(byte);
-        if (!fits) {
+        if (i == 1 ? (byte < low || byte > high) : !IsContinuation(byte)) {
             return 0;
         }
-        prefix = i + 1;
     }
     return length;
 }
@@ -60,14 +56,15 @@ std::string RepairedUtf8(std::string_view text) {
     repaired.reserve(text.size());
     size_t at = 0;
     while (at < text.size()) {
-        size_t prefix = 0;
-        const size_t length = SequenceLength(text.substr(at), prefix);
+        const size_t length = SequenceLength(text.substr(at));
         if (length > 0) {
             repaired.append(text.substr(at, length));
             at += length;
         } else {
+            // One replacement for the byte; the next starts afresh, so each
+            // byte of a broken sequence gets its own.
             repaired.append(kReplacement);
-            at += prefix;
+            ++at;
         }
     }
     return repaired;

@@ -5,8 +5,7 @@
 
 namespace quillbrook::bulk {
 
-// The text with every ill-formed piece of UTF-8 (each maximal part of a
-// sequence that cannot be completed, or a byte that starts none) replaced by
+// The text with each byte that is not part of well-formed UTF-8 replaced by
 // U+FFFD, as the window shows it.
 std::string RepairedUtf8(std::string_view text);
 

@@ -1,0 +1,250 @@
+// The pieces of the bulk command under the program: the random draw, the
+// rows it draws from, and the texts it writes.
+#include "Draw.h"
+#include "NamePool.h"
+#include "Text.h"
+#include "names/Errors.h"
+#include "names/HostileFiles.h"
+#include "names/SQLConnection.h"
+
+#include <array>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace quillbrook::bulk {
+namespace {
+
+using quillbrook::testing::HostileFileTest;
+using quillbrook::testing::kSchema;
+
+TEST(SplitMix64Test, GivesThePublishedSequence) {
+    // The first outputs for seed 1234567 in the generator's reference
+    // description.
+    SplitMix64 generator(1234567);
+    const std::uint64_t expected[] = {6457827717110365317u, 3203168211198807973u,
+                                      9817491932198370423u, 4593380528125082431u,
+                                      16408922859458223821u};
+    for (std::uint64_t value : expected) {
+        EXPECT_EQ(generator.Next(), value);
+    }
+}
+
+TEST(DrawBelowTest, StaysBelowTheBoundForBoundsOfEverySize) {
+    const std::uint64_t bounds[] = {1,
+                                    2,
+                                    3,
+                                    7,
+                                    1000,
+                                    58000,
+                                    (std::uint64_t{1} << 63) + 1,
+                                    std::numeric_limits<std::uint64_t>::max()};
+    for (std::uint64_t bound : bounds) {
+        SCOPED_TRACE(bound);
+        SplitMix64 generator(bound);
+        for (int i = 0; i < 10'000; ++i) {
+            ASSERT_LT(DrawBelow(generator, bound), bound);
+        }
+    }
+}
+
+TEST(DrawBelowTest, DrawsAgainAboveTheLastWholeMultipleOfTheBound) {
+    // For 2^63 + 1, 2^64 mod bound = 2^63 - 1: the outputs below that are
+    // thrown away, so the numbers kept are no plain remainders of the outputs.
+    const std::uint64_t bound = (std::uint64_t{1} << 63) + 1;
+    const std::uint64_t skipped = (std::uint64_t{1} << 63) - 1;
+    SplitMix64 outputs(99);
+    SplitMix64 drawing(99);
+    for (int i = 0; i < 1000; ++i) {
+        std::uint64_t output = outputs.Next();
+        while (output < skipped) {
+            output = outputs.Next();
+        }
+        ASSERT_EQ(DrawBelow(drawing, bound), output % bound);
+    }
+}
+
+TEST(DrawBelowTest, EveryNumberIsAboutEquallyLikely) {
+    constexpr std::uint64_t kBound = 6;
+    constexpr int kDraws = 600'000;
+    std::array<int, kBound> counts{};
+    SplitMix64 generator(2024);
+    for (int i = 0; i < kDraws; ++i) {
+        ++counts[DrawBelow(generator, kBound)];
+    }
+    // Chi-square with 5 degrees of freedom; 20.5 is its 0.999 quantile.
+    const double expected = static_cast<double>(kDraws) / kBound;
+    double chiSquare = 0;
+    for (int count : counts) {
+        chiSquare += (count - expected) * (count - expected) / expected;
+    }
+    EXPECT_LT(chiSquare, 20.5);
+}
+
+TEST(TextTest, RepairsIllFormedUtf8ByteByByte) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string repaired;
+    } cases[] = {
+        {"ASCII", "Ann Lee", "Ann Lee"},
+        {"well-formed letters of every length", "\xC3\xA9\xE5\x90\x8D\xF0\x9F\x98\x80",
+         "\xC3\xA9\xE5\x90\x8D\xF0\x9F\x98\x80"},
+        {"a lead byte cut short", "A\xC3(", "A\xEF\xBF\xBD("},
+        {"a lone continuation byte", "\x80x", "\xEF\xBF\xBDx"},
+        {"bytes that start nothing", "\xFF\xC0\xC1\xF5", std::string(4, '#')},
+        {"a three-byte start at the end", "Le\xE2\x82", "Le##"},
+        {"a four-byte start cut short",
+         "\xF0\x9F\x98"
+         "A",
+         "###A"},
+        {"an overlong slash", "\xC0\xAF", std::string(2, '#')},
+        {"an overlong three-byte form", "\xE0\x80\xAF", std::string(3, '#')},
+        {"a surrogate", "\xED\xA0\x80", std::string(3, '#')},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", std::string(4, '#')},
+        {"the last of Unicode", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string expected;
+        for (char ch : c.repaired) {
+            expected += ch == '#' ? std::string("\xEF\xBF\xBD") : std::string(1, ch);
+        }
+        EXPECT_EQ(RepairedUtf8(c.bytes), expected);
+    }
+}
+
+TEST(TextTest, KeepsControlCharactersFromATerminal) {
+    EXPECT_EQ(WithoutControls("Ann\x1B]0;title\x07 Lee\r\n\x7F"), "Ann?]0;title? Lee???");
+    EXPECT_EQ(WithoutControls("\xC2\x9B"
+                              "31m \xC2\xA0\xC3\xA9"),
+              "?31m \xC2\xA0\xC3\xA9");
+}
+
+class NamePoolTest : public HostileFileTest {
+protected:
+    std::vector<std::vector<std::string>>
+    Pool(const std::string& file, const std::vector<std::string_view>& columns,
+         const BulkStatement& statement = {"SELECT * FROM RNames", {}}) {
+        SQLConnection connection(file);
+        connection.SetConnected(true);
+        const NamePool pool(connection, statement, columns);
+        std::vector<std::vector<std::string>> rows;
+        for (size_t row = 0; row < pool.RowCount(); ++row) {
+            rows.emplace_back();
+            for (size_t column = 0; column < columns.size(); ++column) {
+                rows.back().emplace_back(pool.Value(row, column));
+            }
+        }
+        return rows;
+    }
+};
+
+TEST_F(NamePoolTest, HoldsTheRowsInTheOrderOfTheirTextsWhateverTheEnginesOrder) {
+    const std::string rows = "('Welsh','male','Rhys','T.','Evans'),"
+                             "('Dutch','male','Joost','P.','Berg'),"
+                             "('Welsh','male','Rhys','A.','Evans'),"
+                             "('Welsh','female','Carys','M.','Pryce'),"
+                             "('Dutch','male','Joost','P.','Berg')";
+    const std::vector<std::string> files = {
+        MakeFile(kSchema + "INSERT INTO RNames VALUES " + rows + ";", "rowid.sqlite"),
+        MakeFile("CREATE TABLE RNames (NAME_SET, GENDER, GivenName, MiddleInitial, Surname, "
+                 "n INTEGER PRIMARY KEY); INSERT INTO RNames (NAME_SET, GENDER, GivenName, "
+                 "MiddleInitial, Surname) VALUES " +
+                     rows + "; UPDATE RNames SET n = -n;",
+                 "reversed.sqlite"),
+        MakeFile("CREATE TABLE People (a, b, c, d, e); INSERT INTO People VALUES " + rows +
+                     "; CREATE VIEW RNames AS SELECT a AS NAME_SET, b AS GENDER, c AS "
+                     "GivenName, d AS MiddleInitial, e AS Surname FROM People ORDER BY e DESC, "
+                     "d DESC;",
+                 "view.sqlite"),
+    };
+    const std::vector<std::vector<std::string>> expected = {
+        {"Carys", "Pryce", "M.", "Welsh"}, {"Joost", "Berg", "P.", "Dutch"},
+        {"Joost", "Berg", "P.", "Dutch"},  {"Rhys", "Evans", "A.", "Welsh"},
+        {"Rhys", "Evans", "T.", "Welsh"},
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(Pool(file, {"GivenName", "Surname", "MiddleInitial", "NAME_SET"}), expected);
+    }
+}
+
+TEST_F(NamePoolTest, ReadsOnlyTheRowsTheStatementMatches) {
+    const std::string file = MakeFile(kSchema + "INSERT INTO RNames VALUES "
+                                                "('Welsh','male','Rhys','T.','Evans'),"
+                                                "('Welsh','female','Carys','M.','Pryce'),"
+                                                "('Dutch','male','Joost','P.','Berg'),"
+                                                "('Czech','male','Jan','K.','Novák');");
+    const struct {
+        const char* name;
+        std::vector<std::string> captions;
+        GenderChoice gender;
+        std::vector<std::vector<std::string>> rows;
+    } cases[] = {
+        {"every category, male", {}, GenderChoice::Male, {{"Jan"}, {"Joost"}, {"Rhys"}}},
+        {"every category, either",
+         {},
+         GenderChoice::Either,
+         {{"Carys"}, {"Jan"}, {"Joost"}, {"Rhys"}}},
+        {"English draws Welsh", {"English"}, GenderChoice::Female, {{"Carys"}}},
+        {"English and Welsh", {"English", "Welsh"}, GenderChoice::Either, {{"Carys"}, {"Rhys"}}},
+        {"two categories", {"Dutch", "Czech"}, GenderChoice::Male, {{"Jan"}, {"Joost"}}},
+        {"nothing matches", {"Japanese"}, GenderChoice::Male, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Pool(file, {"GivenName"}, ComposeBulkStatement(c.captions, c.gender)), c.rows);
+    }
+}
+
+TEST_F(NamePoolTest, TheFirstMissingColumnFailsOnlyAfterTheStatementHasRun) {
+    const std::string file = MakeFile(
+        "CREATE TABLE RNames (NAME_SET, GENDER, GivenName, Surname);"
+        "INSERT INTO RNames VALUES ('Welsh','male','Rhys','Evans');"
+        "CREATE VIEW Failing AS SELECT NAME_SET, abs(-9223372036854775807 - 1) AS x FROM RNames;");
+    try {
+        Pool(file, {"GivenName", "MiddleInitial", "Surname", "Nickname"});
+        ADD_FAILURE() << "expected FieldNotFound";
+    } catch (const FieldNotFound& missing) {
+        EXPECT_STREQ(missing.what(), "Field 'MiddleInitial' not found");
+    }
+    // The statement's own failure comes first, as the window meets it first.
+    quillbrook::testing::ExpectDatabaseError(
+        [&] {
+            Pool(file, {"GivenName"}, {"SELECT * FROM Failing", {}});
+        },
+        "integer overflow", 1);
+}
+
+TEST_F(NamePoolTest, RefusesRowsThatWouldTakeMoreThanItsBound) {
+    // 300 distinct values of 10,000 bytes: 3 MB of text.
+    const std::string file = MakeFile(
+        kSchema + "INSERT INTO RNames SELECT 'Welsh', 'male', printf('%.*c', 10000, 'a') || n, "
+                  "'', '' FROM (WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r "
+                  "WHERE n < 300) SELECT n FROM r);");
+    SQLConnection connection(file);
+    connection.SetConnected(true);
+    const BulkStatement all{"SELECT * FROM RNames", {}};
+    EXPECT_EQ(NamePool(connection, all, {"GivenName"}, 4'000'000).RowCount(), 300u);
+    try {
+        NamePool(connection, all, {"GivenName"}, 2'000'000);
+        ADD_FAILURE() << "expected the bound to hold";
+    } catch (const std::runtime_error& tooMuch) {
+        EXPECT_STREQ(tooMuch.what(), "the names for these choices take more than 2 MB");
+    }
+}
+
+TEST_F(NamePoolTest, KeepsTheTextsAsTheWindowShowsThem) {
+    const std::string file =
+        MakeFile(kSchema + "INSERT INTO RNames VALUES ('Welsh', 'male', CAST(X'41C328FF' AS TEXT), "
+                           "42, 2.5), ('Welsh', 'male', NULL, X'4A6F', '');");
+    EXPECT_EQ(Pool(file, {"GivenName", "MiddleInitial", "Surname"}),
+              (std::vector<std::vector<std::string>>{{"", "Jo", ""},
+                                                     {"A\xEF\xBF\xBD(\xEF\xBF\xBD", "42", "2.5"}}));
+}
+
+} // namespace
+} // namespace quillbrook::bulk
