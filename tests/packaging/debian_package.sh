@@ -59,6 +59,9 @@ check "Recommends fonts-wine" test "$(field Recommends)" = fonts-wine
 # build helpers, nothing under /usr/local).
 expected=(
     ./usr/bin/quillbrook
+    ./usr/bin/quillbrook-names
+    ./usr/share/bash-completion/completions/quillbrook-names
+    ./usr/share/man/man1/quillbrook-names.1.gz
     ./usr/share/applications/org.example.Quillbrook.desktop
     ./usr/share/metainfo/org.example.Quillbrook.metainfo.xml
     ./usr/share/quillbrook/DurizeDodur.sqlite
@@ -101,18 +104,50 @@ gzip_without_name_or_time() {
 dpkg-deb -x "$deb" "$out/root"
 check "the packaged desktop entry starts the program in /usr/share/quillbrook" \
     grep -qx 'Path=/usr/share/quillbrook' "$out/root/usr/share/applications/org.example.Quillbrook.desktop"
-check "the packaged program is stripped" \
-    grep -q ', stripped' <<<"$(file -b "$out/root/usr/bin/quillbrook")"
-check "the packaged program has no .comment section" \
-    test -z "$(readelf -S "$out/root/usr/bin/quillbrook" | grep -F .comment)"
+for program in quillbrook quillbrook-names; do
+    check "the packaged $program is stripped" \
+        grep -q ', stripped' <<<"$(file -b "$out/root/usr/bin/$program")"
+    check "the packaged $program has no .comment section" \
+        test -z "$(readelf -S "$out/root/usr/bin/$program" | grep -F .comment)"
+    check "the packaged $program is rwxr-xr-x" \
+        grep -Eq "^-rwxr-xr-x .* \./usr/bin/$program\$" "$out/contents"
+done
 check "the program's licence stands in the copyright file only" \
     grep -qF "$(sed -n 5p "$source_dir/LICENSE")" "$out/root/usr/share/doc/quillbrook/copyright"
 check "the copyright file is machine-readable (DEP-5)" \
     grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
     "$out/root/usr/share/doc/quillbrook/copyright"
-check "the changelog and the manual page are gzip -9n files with no name or time stamp" \
+check "the changelog and the manual pages are gzip -9n files with no name or time stamp" \
     gzip_without_name_or_time "$out/root/usr/share/doc/quillbrook/changelog.gz" \
-    "$out/root/usr/share/man/man1/quillbrook.1.gz"
+    "$out/root/usr/share/man/man1/quillbrook.1.gz" \
+    "$out/root/usr/share/man/man1/quillbrook-names.1.gz"
+check "man reads the bulk command's manual page without a warning" \
+    test -z "$(man --warnings -l "$out/root/usr/share/man/man1/quillbrook-names.1.gz" 2>&1 >/dev/null)"
+
+# The bulk command as packaged, on the packaged names database, and its
+# completion as bash loads it.
+bulk_csv() {
+    "$out/root/usr/bin/quillbrook-names" -n 20 -g female -c Japanese --format csv \
+        --names-file "$out/root/usr/share/quillbrook/DurizeDodur.sqlite"
+}
+check "the packaged bulk command writes a header and 20 Japanese women as CSV" \
+    test "$(bulk_csv | awk -F, 'NR == 1 || ($4 == "female" && $5 == "Japanese")' | wc -l)" -eq 21
+completes() {
+    local expected=$1
+    shift
+    (
+        # shellcheck disable=SC1091
+        . "$out/root/usr/share/bash-completion/completions/quillbrook-names"
+        COMP_WORDS=("$out/root/usr/bin/quillbrook-names" "$@")
+        COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+        _quillbrook_names
+        [ "${COMPREPLY[*]}" = "$expected" ]
+    )
+}
+check "the completion completes an option" completes --shape --sha
+check "the completion completes a shape" completes initial --shape i
+check "the completion completes a category from the program's list" completes Japanese -c Ja
+check "the completion completes a format after =" completes "json jsonl" --format = j
 rm -rf "$out/root" "$out/_CPack_Packages"
 
 finish_checks "package checked: $deb"

@@ -1,0 +1,672 @@
+#!/usr/bin/env python3
+"""Runs quillbrook-names as its users do, and reads what it writes back with
+Python's own csv and json modules.
+
+Settings come from the environment (CTest sets them):
+  QB_PROGRAM     the quillbrook-names program
+  QB_NAMES_FILE  the shipped names file
+  QB_MAKER       the makeNamesFile program, for the hostile names files
+  QB_FIXTURES    tests/common/names_file_fixtures.sh, which makes them
+  QB_PINNED      the pinned output of one seed on the shipped file
+Run one group with: python3 -m unittest test_quillbrook_names.SeedTest
+"""
+
+import collections
+import csv
+import hashlib
+import io
+import json
+import math
+import os
+import pathlib
+import pty
+import shutil
+import sqlite3
+import subprocess
+import tempfile
+import time
+import unittest
+
+PROGRAM = os.environ.get("QB_PROGRAM", "quillbrook-names")
+SHIPPED = os.environ.get("QB_NAMES_FILE", "DurizeDodur.sqlite")
+MAKER = os.environ.get("QB_MAKER", "makeNamesFile")
+FIXTURES = os.environ.get("QB_FIXTURES", "")
+PINNED = os.environ.get("QB_PINNED", "")
+
+NAMES = "DurizeDodur.sqlite"
+COLUMNS = ["given_name", "middle_initial", "surname", "gender", "category", "name"]
+CAPTIONS = sorted([
+    "American", "Norwegian", "Arabic", "Australian", "Brazilian", "Russian", "Chechen",
+    "Scottish", "Chinese", "Slovenian", "Croatian", "Swedish", "Czech", "Vietnamese", "Danish",
+    "Welsh", "Dutch", "Polish", "Persian", "English", "Eritrean", "Finnish", "French", "German",
+    "Greenlandish", "Hispanic", "Hungarian", "Icelandic", "Italian", "Japanese"])
+SCHEMA = ("CREATE TABLE RNames (NAME_SET TEXT, GENDER TEXT, GivenName TEXT, "
+          "MiddleInitial TEXT, Surname TEXT);")
+
+Run = collections.namedtuple("Run", "status out err")
+
+
+def run(args, cwd=None, timeout=60, **kwargs):
+    done = subprocess.run([PROGRAM, *args], cwd=cwd, capture_output=True, timeout=timeout,
+                          **kwargs)
+    return Run(done.returncode, done.stdout, done.stderr)
+
+
+def shipped_rows(categories=None, gender="male"):
+    """(given, middle, surname, gender, category) of the shipped file's rows
+    that the choices match, read with Python's own SQLite."""
+    values = ["Welsh" if c.lower() == "english" else c for c in categories or []]
+    sql = "SELECT GivenName, MiddleInitial, Surname, GENDER, NAME_SET FROM RNames WHERE 1"
+    if values:
+        sql += " AND NAME_SET IN (%s)" % ",".join("?" * len(values))
+    if gender != "either":
+        sql += " AND GENDER = ?"
+        values.append(gender)
+    with sqlite3.connect("file:%s?mode=ro&immutable=1" % SHIPPED, uri=True) as db:
+        return db.execute(sql, values).fetchall()
+
+
+def make_file(path, sql):
+    db = sqlite3.connect(path)
+    db.executescript(sql)
+    db.commit()
+    db.close()
+
+
+def read_csv(out, delimiter=","):
+    text = out.decode("utf-8")
+    rows = list(csv.reader(io.StringIO(text, newline=""), delimiter=delimiter))
+    return rows[0], rows[1:]
+
+
+def snapshot(folder):
+    """Every entry of the folder with its type, and for regular files their bytes'
+    digest; FIFOs and devices are never read."""
+    seen = {}
+    for path in sorted(pathlib.Path(folder).rglob("*")):
+        if path.is_symlink():
+            seen[str(path)] = "link to " + os.readlink(path)
+        elif path.is_file():
+            seen[str(path)] = hashlib.sha256(path.read_bytes()).hexdigest()
+        else:
+            seen[str(path)] = "dir" if path.is_dir() else "other"
+    return seen
+
+
+class Folder:
+    """A fresh folder, removed afterwards, whatever a test left in it."""
+
+    def __enter__(self):
+        self.path = tempfile.mkdtemp(prefix="quillbrook-names-")
+        return self.path
+
+    def __exit__(self, *exc):
+        subprocess.run(["chmod", "-R", "u+rwX", self.path], check=False)
+        shutil.rmtree(self.path, ignore_errors=True)
+
+
+class OptionsTest(unittest.TestCase):
+    def test_each_choice_draws_only_from_the_rows_it_names(self):
+        cases = [
+            # name, arguments, categories, gender
+            ("the defaults", [], None, "male"),
+            ("female", ["-g", "female"], None, "female"),
+            ("either, in capitals", ["--gender", "EITHER"], None, "either"),
+            ("one category", ["-c", "Japanese"], ["Japanese"], "male"),
+            ("in any letter case, attached", ["-cjAPANESE", "-g", "female"], ["Japanese"],
+             "female"),
+            ("English draws the Welsh rows", ["-c", "English"], ["Welsh"], "male"),
+            ("English and Welsh", ["-c", "english", "--category=Welsh", "-g", "either"],
+             ["Welsh"], "either"),
+            ("several", ["-c", "Czech", "-c", "ENGLISH", "-c", "Dutch", "--gender=either"],
+             ["Czech", "Welsh", "Dutch"], "either"),
+        ]
+        for name, args, categories, gender in cases:
+            with self.subTest(name):
+                done = run(["-n", "600", "--seed", "1", "--format", "csv", *args], cwd=SHIPPED_DIR)
+                self.assertEqual((done.status, done.err), (0, b""))
+                _, rows = read_csv(done.out)
+                self.assertEqual(len(rows), 600)
+                allowed = set(shipped_rows(categories, gender))
+                drawn = {tuple(row[:5]) for row in rows}
+                self.assertLessEqual(drawn, allowed)
+                # Every category and gender asked for turns up in 600 draws.
+                self.assertEqual({r[4] for r in drawn}, {r[4] for r in allowed})
+                self.assertEqual({r[3] for r in drawn}, {r[3] for r in allowed})
+
+    def test_each_shape_joins_its_columns_with_single_blanks(self):
+        shapes = [("given", [0]), ("surname", [2]), ("full", [0, 2]), ("initial", [0, 1, 2])]
+        for shape, parts in shapes:
+            with self.subTest(shape):
+                args = ["-n", "200", "--seed", "5", "--shape", shape, "-g", "either"]
+                text = run(args, cwd=SHIPPED_DIR)
+                records = run(args + ["--format", "csv"], cwd=SHIPPED_DIR)
+                self.assertEqual((text.status, records.status), (0, 0))
+                _, rows = read_csv(records.out)
+                joined = [" ".join(row[i] for i in parts) for row in rows]
+                self.assertEqual([row[5] for row in rows], joined)
+                self.assertEqual(text.out.decode().splitlines(), joined)
+
+    def test_the_shape_is_full_unless_told(self):
+        line = run(["--seed", "2"], cwd=SHIPPED_DIR).out.decode()
+        self.assertEqual(line, run(["--seed", "2", "--shape", "full"], cwd=SHIPPED_DIR).out.decode())
+        self.assertRegex(line, r"^\S+( \S+)+\n$")
+
+    def test_the_count_in_each_spelling(self):
+        cases = [([], 1), (["-n", "7"], 7), (["-n7"], 7), (["--count", "7"], 7),
+                 (["--count=007"], 7), (["-n", "3", "-n", "5"], 5)]
+        for args, lines in cases:
+            with self.subTest(args):
+                done = run(args, cwd=SHIPPED_DIR)
+                self.assertEqual(done.status, 0)
+                self.assertEqual(len(done.out.decode().splitlines()), lines)
+
+    def test_the_names_file_is_the_one_named_or_the_one_in_the_working_directory(self):
+        with Folder() as folder:
+            make_file(os.path.join(folder, NAMES),
+                      SCHEMA + "INSERT INTO RNames VALUES ('Welsh','male','Ann','B','Lee');")
+            os.mkdir(os.path.join(folder, "other — ünïcødé"))
+            make_file(os.path.join(folder, "other — ünïcødé", "mine.sqlite"),
+                      SCHEMA + "INSERT INTO RNames VALUES ('Welsh','male','Bea','C','Moss');")
+            self.assertEqual(run([], cwd=folder).out, b"Ann Lee\n")
+            self.assertEqual(run(["--names-file", "other — ünïcødé/mine.sqlite"], cwd=folder).out,
+                             b"Bea Moss\n")
+            elsewhere = os.path.join(folder, "other — ünïcødé")
+            self.assertEqual(
+                run(["--names-file=" + os.path.join(folder, NAMES)], cwd=elsewhere).out,
+                b"Ann Lee\n")
+            missing = run([], cwd=elsewhere)
+            self.assertEqual(missing, Run(1, b"", b"quillbrook-names: unable to open database file.\n"))
+            self.assertFalse(os.path.exists(os.path.join(elsewhere, NAMES)))
+
+    def test_lists_the_categories(self):
+        done = run(["--list-categories"], cwd="/")
+        self.assertEqual(done, Run(0, ("\n".join(CAPTIONS) + "\n").encode(), b""))
+        for caption in CAPTIONS:
+            with self.subTest(caption):
+                self.assertEqual(run(["-c", caption], cwd=SHIPPED_DIR).status, 0)
+
+    def test_help_names_every_option_and_version_the_release(self):
+        done = run(["--help"], cwd="/")
+        self.assertEqual((done.status, done.err), (0, b""))
+        self.assertTrue(done.out.startswith(b"Usage: quillbrook-names [OPTION]...\n"))
+        for option in [b"-n, --count N", b"--shape", b"-g, --gender", b"-c, --category",
+                       b"--names-file", b"--seed", b"--unique", b"--format", b"--list-categories",
+                       b"-h, --help", b"--version", b"10000000"]:
+            self.assertIn(option, done.out)
+        self.assertEqual(run(["-h"], cwd="/").out, done.out)
+        self.assertEqual(run(["--version"], cwd="/"), Run(0, b"quillbrook-names 1.0.0.0\n", b""))
+
+    def test_without_a_seed_runs_differ(self):
+        first = run(["-n", "20", "-g", "either"], cwd=SHIPPED_DIR).out
+        second = run(["-n", "20", "-g", "either"], cwd=SHIPPED_DIR).out
+        self.assertEqual(len(first.splitlines()), 20)
+        self.assertNotEqual(first, second)
+
+
+class ErrorsTest(unittest.TestCase):
+    def test_a_command_line_it_does_not_understand_fails_with_status_2(self):
+        count = "the count must be a whole number from 1 to 10000000, not "
+        seed = "the seed must be a whole number from 0 to 18446744073709551615, not "
+        cases = [
+            (["--colour"], "unknown option '--colour'"),
+            (["-x"], "unknown option '-x'"),
+            (["--count5"], "unknown option '--count5'"),
+            (["-"], "unknown option '-'"),
+            (["names"], "unexpected argument 'names'"),
+            (["-c", "Klingon"], "unknown category 'Klingon': --list-categories lists them"),
+            (["-c", "Japanese", "-c", "Englisch"],
+             "unknown category 'Englisch': --list-categories lists them"),
+            (["-c", ""], "unknown category '': --list-categories lists them"),
+            (["--shape", "middle"], "unknown shape 'middle': choose given, surname, full or initial"),
+            (["-g", "other"], "unknown gender 'other': choose male, female or either"),
+            (["--format", "xml"], "unknown format 'xml': choose text, csv, tsv, json or jsonl"),
+            (["-n", "0"], count + "'0'"),
+            (["-n", "-1"], count + "'-1'"),
+            (["-n", "+5"], count + "'+5'"),
+            (["-n", " 5"], count + "' 5'"),
+            (["-n", "1.5"], count + "'1.5'"),
+            (["-n", "1e3"], count + "'1e3'"),
+            (["-n", "10000001"], count + "'10000001'"),
+            (["-n", "99999999999999999999999"], count + "'99999999999999999999999'"),
+            (["--count="], count + "''"),
+            (["--seed", "-1"], seed + "'-1'"),
+            (["--seed", "18446744073709551616"], seed + "'18446744073709551616'"),
+            (["--seed", "0x10"], seed + "'0x10'"),
+            (["--names-file", ""], "the names file must be named"),
+            (["-n"], "option '-n' needs a value"),
+            (["--seed"], "option '--seed' needs a value"),
+            (["-c", "Welsh", "--category"], "option '--category' needs a value"),
+            (["--format", "csv", "--unique", "--bogus"], "unknown option '--bogus'"),
+        ]
+        with Folder() as folder:  # no names file here: usage comes first
+            for args, message in cases:
+                with self.subTest(args):
+                    self.assertEqual(run(args, cwd=folder),
+                                     Run(2, b"", ("quillbrook-names: %s\n" % message).encode()))
+
+    def test_the_largest_count_and_seed_are_accepted(self):
+        program = subprocess.Popen(
+            [PROGRAM, "-n", "10000000", "--seed", "18446744073709551615", "--shape", "given"],
+            cwd=SHIPPED_DIR, stdout=subprocess.PIPE)
+        with program.stdout:
+            lines = sum(chunk.count(b"\n")
+                        for chunk in iter(lambda: program.stdout.read(1 << 20), b""))
+        self.assertEqual(program.wait(timeout=120), 0)
+        self.assertEqual(lines, 10_000_000)
+
+
+class FormatsTest(unittest.TestCase):
+    ARGS = ["-n", "300", "--seed", "11", "-g", "either", "-c", "Icelandic", "-c", "Vietnamese",
+            "-c", "Czech", "--shape", "initial"]
+
+    def records(self, fmt, args=None, cwd=None):
+        done = run((args or self.ARGS) + ["--format", fmt], cwd=cwd or SHIPPED_DIR)
+        self.assertEqual((done.status, done.err), (0, b""))
+        if fmt in ("csv", "tsv"):
+            header, rows = read_csv(done.out, "," if fmt == "csv" else "\t")
+            self.assertEqual(header, COLUMNS)
+            return [dict(zip(header, row)) for row in rows], done.out
+        if fmt == "json":
+            return json.loads(done.out.decode("utf-8")), done.out
+        return [json.loads(line) for line in done.out.decode("utf-8").splitlines()], done.out
+
+    def test_every_format_carries_the_same_names_as_text_with_their_rows(self):
+        names = run(self.ARGS, cwd=SHIPPED_DIR).out.decode("utf-8").splitlines()
+        allowed = set(shipped_rows(["Icelandic", "Vietnamese", "Czech"], "either"))
+        for fmt in ["csv", "tsv", "json", "jsonl"]:
+            with self.subTest(fmt):
+                records, raw = self.records(fmt)
+                self.assertEqual([r["name"] for r in records], names)
+                for record in records:
+                    self.assertEqual(list(record), COLUMNS)
+                    self.assertIn(tuple(record[c] for c in COLUMNS[:5]), allowed)
+                # Letters beyond ASCII as UTF-8, not escaped.
+                self.assertTrue(any(ord(ch) > 127 for name in names for ch in name))
+                self.assertNotIn(b"\\u", raw)
+
+    def test_csv_is_rfc_4180_and_tsv_its_tab_separated_kin(self):
+        csv_out = self.records("csv")[1]
+        lines = csv_out.split(b"\r\n")
+        self.assertEqual(lines[0], b"given_name,middle_initial,surname,gender,category,name")
+        self.assertEqual(lines[-1], b"")  # every record ends in CRLF
+        self.assertEqual(len(lines), 302)
+        self.assertNotIn(b"\n", b"".join(lines))
+        tsv_out = self.records("tsv")[1]
+        self.assertEqual(tsv_out.split(b"\n")[0],
+                         b"given_name\tmiddle_initial\tsurname\tgender\tcategory\tname")
+        self.assertNotIn(b"\r", tsv_out)
+
+    def test_json_is_one_array_and_jsonl_one_object_a_line(self):
+        array = self.records("json")[0]
+        self.assertIsInstance(array, list)
+        self.assertEqual(len(array), 300)
+        lines = self.records("jsonl")[0]
+        self.assertEqual(lines, array)
+
+    def test_awkward_values_come_back_exactly_as_stored(self):
+        values = [
+            ("quotes", 'Anne "Nan"', "O'Brien"),
+            ("the separators", "Lee, Jr.", "tab\there"),
+            ("line breaks", "two\nlines", "cr\rlf\r\n"),
+            ("blanks at the ends", " Ann ", "  "),
+            ("a backslash and a slash", "back\\slash", "a/b"),
+            ("control characters", "bell\x07", "esc\x1b[31m"),
+            ("beyond the basic plane", "😀", "𝔊"),
+            ("empty", "", ""),
+        ]
+        for name, given, surname in values:
+            with self.subTest(name), Folder() as folder:
+                db = sqlite3.connect(os.path.join(folder, NAMES))
+                db.executescript(SCHEMA)
+                db.execute("INSERT INTO RNames VALUES ('Welsh', 'male', ?, 'Q.', ?)",
+                           (given, surname))
+                db.commit()
+                db.close()
+                stored = {"given_name": given, "middle_initial": "Q.", "surname": surname,
+                          "gender": "male", "category": "Welsh", "name": given + " " + surname}
+                self.assertEqual(run(["-n", "2"], cwd=folder).out,
+                                 ((given + " " + surname + "\n") * 2).encode())
+                for fmt in ["csv", "tsv", "json", "jsonl"]:
+                    records = self.records(fmt, ["-n", "2"], cwd=folder)[0]
+                    self.assertEqual(records, [stored, stored], fmt)
+
+    def test_quotes_are_doubled_and_only_fields_that_need_it_quoted(self):
+        with Folder() as folder:
+            make_file(os.path.join(folder, NAMES), SCHEMA + """INSERT INTO RNames VALUES
+                ('Welsh', 'male', 'Anne "Nan"', 'Q.', 'Lee, Jr.');""")
+            self.assertEqual(run(["--format", "csv"], cwd=folder).out.split(b"\r\n")[1],
+                             b'"Anne ""Nan""",Q.,"Lee, Jr.",male,Welsh,"Anne ""Nan"" Lee, Jr."')
+            self.assertEqual(run(["--format", "tsv"], cwd=folder).out.split(b"\n")[1],
+                             b'"Anne ""Nan"""\tQ.\tLee, Jr.\tmale\tWelsh\t"Anne ""Nan"" Lee, Jr."')
+
+
+class SeedTest(unittest.TestCase):
+    def test_the_same_seed_gives_the_same_bytes_and_another_seed_others(self):
+        for fmt in ["text", "csv", "tsv", "json", "jsonl"]:
+            with self.subTest(fmt):
+                args = ["-n", "500", "-g", "either", "--format", fmt]
+                first = run(args + ["--seed", "42"], cwd=SHIPPED_DIR)
+                again = run(args + ["--seed=42"], cwd=SHIPPED_DIR)
+                other = run(args + ["--seed", "43"], cwd=SHIPPED_DIR)
+                self.assertEqual(first.status, 0)
+                self.assertEqual(first.out, again.out)
+                self.assertNotEqual(first.out, other.out)
+
+    def test_a_seed_gives_the_same_names_in_every_format(self):
+        args = ["-n", "100", "--seed", "9", "-c", "French", "-c", "German"]
+        text = run(args, cwd=SHIPPED_DIR).out.decode().splitlines()
+        _, rows = read_csv(run(args + ["--format", "csv"], cwd=SHIPPED_DIR).out)
+        self.assertEqual([row[5] for row in rows], text)
+
+    def test_one_seed_on_the_shipped_file_gives_the_pinned_output(self):
+        pinned = pathlib.Path(PINNED).read_bytes()
+        done = run(["--seed", "20261220", "-n", "12", "-g", "either", "--shape", "initial",
+                    "--format", "csv"], cwd=SHIPPED_DIR)
+        self.assertEqual(done.status, 0)
+        self.assertEqual(done.out, pinned,
+                         "if the shipped names file changed on purpose, write the new output to "
+                         + PINNED + " with the command in tests/cli/README.md")
+
+
+class UniqueTest(unittest.TestCase):
+    def distinct(self, categories, gender, parts):
+        return {" ".join(row[i] for i in parts) for row in shipped_rows(categories, gender)}
+
+    def test_at_the_limit_every_name_comes_once_and_beyond_it_nothing(self):
+        cases = [
+            ("full names", ["-c", "Japanese", "-g", "female"], ["Japanese"], "female", [0, 2]),
+            ("given names", ["-c", "Japanese", "--shape", "given"], ["Japanese"], "male", [0]),
+            ("surnames of two categories", ["-c", "Welsh", "-c", "Dutch", "--shape", "surname",
+                                            "-g", "either"], ["Welsh", "Dutch"], "either", [2]),
+        ]
+        for name, args, categories, gender, parts in cases:
+            with self.subTest(name):
+                names = self.distinct(categories, gender, parts)
+                limit = len(names)
+                at = run(args + ["--unique", "-n", str(limit), "--seed", "3"], cwd=SHIPPED_DIR)
+                self.assertEqual((at.status, at.err), (0, b""))
+                drawn = at.out.decode().splitlines()
+                self.assertEqual(len(drawn), limit)
+                self.assertEqual(set(drawn), names)
+                beyond = run(args + ["--unique", "-n", str(limit + 1)], cwd=SHIPPED_DIR)
+                self.assertEqual(beyond, Run(1, b"", (
+                    "quillbrook-names: the names file holds only %d different names for these "
+                    "choices, not %d.\n" % (limit, limit + 1)).encode()))
+
+    def test_below_the_limit_no_line_repeats_in_any_format(self):
+        for fmt in ["text", "csv", "jsonl"]:
+            with self.subTest(fmt):
+                done = run(["-n", "20000", "-g", "either", "--unique", "--seed", "8",
+                            "--format", fmt], cwd=SHIPPED_DIR)
+                self.assertEqual(done.status, 0)
+                lines = done.out.splitlines()
+                self.assertEqual(len(set(lines)), len(lines))
+
+    def test_names_are_told_apart_by_their_text_not_by_their_columns(self):
+        with Folder() as folder:
+            make_file(os.path.join(folder, NAMES), SCHEMA + """INSERT INTO RNames VALUES
+                ('Welsh', 'male', 'Ann Lee', '', 'Moss'), ('Welsh', 'male', 'Ann', '', 'Lee Moss'),
+                ('Welsh', 'male', 'Ann Lee', '', 'Moss');""")
+            self.assertEqual(run(["--unique"], cwd=folder).out, b"Ann Lee Moss\n")
+            self.assertEqual(run(["--unique", "-n", "2"], cwd=folder), Run(1, b"", (
+                b"quillbrook-names: the names file holds only 1 different names for these "
+                b"choices, not 2.\n")))
+
+
+class EmptySelectionTest(unittest.TestCase):
+    def test_choices_that_match_no_row_fail_before_writing(self):
+        message = b"quillbrook-names: no name in the names file matches these choices.\n"
+        with Folder() as folder:
+            make_file(os.path.join(folder, NAMES), SCHEMA + """INSERT INTO RNames VALUES
+                ('Welsh', 'male', 'Rhys', 'T.', 'Evans'), ('Welsh', 'Female', 'Carys', 'M.', 'Pryce');""")
+            for args in [["-c", "Japanese"], ["-g", "female"], ["-c", "Dutch", "-g", "either"],
+                         ["-c", "welsh", "-g", "female", "--unique"], ["-c", "Japanese",
+                                                                       "--format", "json"]]:
+                with self.subTest(args):
+                    self.assertEqual(run(args, cwd=folder), Run(1, b"", message))
+            self.assertEqual(run(["-c", "English"], cwd=folder).out, b"Rhys Evans\n")
+
+
+class OutputTest(unittest.TestCase):
+    def test_a_closed_pipe_ends_the_program_quietly(self):
+        for fmt in ["text", "json"]:
+            with self.subTest(fmt):
+                program = subprocess.Popen([PROGRAM, "-n", "10000000", "--format", fmt],
+                                           cwd=SHIPPED_DIR, stdout=subprocess.PIPE,
+                                           stderr=subprocess.PIPE)
+                first = program.stdout.readline()
+                program.stdout.close()
+                started = time.monotonic()
+                err = program.stderr.read()
+                program.stderr.close()
+                status = program.wait(timeout=60)
+                self.assertTrue(first)
+                self.assertEqual((status, err), (0, b""))
+                self.assertLess(time.monotonic() - started, 5)
+
+    def test_a_full_disk_is_reported(self):
+        with open("/dev/full", "wb") as full:
+            done = subprocess.run([PROGRAM, "-n", "100000"], cwd=SHIPPED_DIR, stdout=full,
+                                  stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual((done.returncode, done.stderr),
+                         (1, b"quillbrook-names: cannot write the names: No space left on device\n"))
+
+    def test_a_terminal_gets_no_control_characters_a_pipe_gets_the_bytes(self):
+        with Folder() as folder:
+            make_file(os.path.join(folder, NAMES), SCHEMA + """INSERT INTO RNames VALUES
+                ('Welsh', 'male', 'Ann' || char(27) || ']0;owned' || char(7), '', 'Lee' || char(155));""")
+            self.assertEqual(run([], cwd=folder).out, "Ann\x1b]0;owned\x07 Lee\x9b\n".encode())
+            for fmt, shown in [("text", b"Ann?]0;owned? Lee?\r\n"),
+                               # The terminal puts a CR before each LF.
+                               ("csv", b"Ann?]0;owned?,,Lee?,male,Welsh,Ann?]0;owned? Lee?\r\r\n"),
+                               ("jsonl", b'"Ann\\u001b]0;owned\\u0007 Lee\\u009b"}\r\n')]:
+                with self.subTest(fmt):
+                    leader, follower = pty.openpty()
+                    program = subprocess.Popen([PROGRAM, "--format", fmt], cwd=folder,
+                                               stdout=follower, stderr=subprocess.DEVNULL)
+                    os.close(follower)
+                    seen = b""
+                    while True:
+                        try:
+                            chunk = os.read(leader, 4096)
+                        except OSError:  # the terminal closed with the program
+                            break
+                        if not chunk:
+                            break
+                        seen += chunk
+                    os.close(leader)
+                    self.assertEqual(program.wait(timeout=30), 0)
+                    self.assertTrue(seen.endswith(shown), seen)
+
+    def test_peak_memory_does_not_grow_with_the_count(self):
+        def peak_kb(count):
+            with open(os.devnull, "wb") as sink:
+                program = subprocess.Popen([PROGRAM, "-n", str(count), "-g", "either",
+                                            "--format", "csv"], cwd=SHIPPED_DIR, stdout=sink)
+                _, status, usage = os.wait4(program.pid, 0)
+                program.returncode = os.waitstatus_to_exitcode(status)
+            self.assertEqual(program.returncode, 0)
+            return usage.ru_maxrss
+        one = peak_kb(1)
+        for count in [100_000, 1_000_000]:
+            with self.subTest(count):
+                self.assertLessEqual(peak_kb(count), 2 * one)
+
+
+class MixTest(unittest.TestCase):
+    """With a fixed seed, the shares of category and gender in the names drawn
+    against the file's own shares: each row equally likely at every draw."""
+
+    @staticmethod
+    def chi_square_bound(freedom):
+        # Wilson and Hilferty's approximation of the chi-square quantile at
+        # 1 - 1e-4 (z = 3.719): a correct draw fails it once in 10,000 seeds.
+        h = 2 / (9 * freedom)
+        return freedom * (1 - h + 3.719 * math.sqrt(h)) ** 3
+
+    def assertSharesMatch(self, drawn, expected_counts):
+        total = sum(expected_counts.values())
+        n = sum(drawn.values())
+        self.assertLessEqual(set(drawn), set(expected_counts))
+        chi = sum((drawn.get(k, 0) - n * c / total) ** 2 / (n * c / total)
+                  for k, c in expected_counts.items())
+        self.assertLess(chi, self.chi_square_bound(len(expected_counts) - 1), drawn)
+
+    def draw(self, args, cwd):
+        done = run(["-n", "100000", "--seed", "1", "--format", "csv", *args], cwd=cwd)
+        self.assertEqual(done.status, 0)
+        return collections.Counter((row[4], row[3]) for row in read_csv(done.out)[1])
+
+    def test_every_category_and_gender_of_the_shipped_file_in_its_share(self):
+        expected = collections.Counter((r[4], r[3]) for r in shipped_rows(None, "either"))
+        self.assertSharesMatch(self.draw(["-g", "either"], SHIPPED_DIR), expected)
+
+    def test_categories_of_unequal_size_in_the_share_of_their_rows(self):
+        with Folder() as folder:
+            rows = []
+            for category, gender, count in [("Welsh", "male", 600), ("Welsh", "female", 100),
+                                            ("Dutch", "male", 250), ("Dutch", "female", 50),
+                                            ("Czech", "male", 400)]:
+                rows += ["('%s', '%s', 'G%d', '', 'S')" % (category, gender, i)
+                         for i in range(count)]
+            make_file(os.path.join(folder, NAMES),
+                      SCHEMA + "INSERT INTO RNames VALUES %s;" % ",".join(rows))
+            drawn = self.draw(["-g", "either", "-c", "English", "-c", "Dutch"], folder)
+            self.assertSharesMatch(drawn, {("Welsh", "male"): 600, ("Welsh", "female"): 100,
+                                           ("Dutch", "male"): 250, ("Dutch", "female"): 50})
+            # Equal shares per category would put Dutch near a half; its rows
+            # make it 30 %.
+            dutch = sum(c for (category, _), c in drawn.items() if category == "Dutch")
+            self.assertAlmostEqual(dutch / 100_000, 0.3, delta=0.01)
+
+
+class HostileFilesTest(unittest.TestCase):
+    """The names files that the window's own table covers, made by the same
+    makers: the same text as the window's error box, status 1, nothing on
+    standard output and the folder unchanged; or the names the window shows."""
+
+    OPEN = "unable to open database file."
+    MALFORMED = "database disk image is malformed."
+    MARKUP = '<img src="pipe"><a href="file:///etc/passwd">RNames</a>'
+    ANN = "Ann Lee"
+
+    # case, arguments, ("error", text) or ("names", output), options
+    CASES = [
+        ("missing", [], ("error", OPEN), {}),
+        ("empty", [], ("error", "no such table: RNames."), {}),
+        ("text", [], ("error", "file is not a database."), {}),
+        ("directory", [], ("error", OPEN), {}),
+        ("fifo", [], ("error", OPEN), {}),
+        ("device", [], ("error", OPEN), {}),
+        ("truncated", [], ("error", MALFORMED), {}),
+        ("corrupted", [], ("error", MALFORMED), {}),
+        ("page_count", [], ("error", MALFORMED), {}),
+        ("page_size", [], ("error", "file is not a database."), {}),
+        ("unreadable", [], ("error", OPEN), {"as_nobody": True}),
+        ("read_only", [], ("names", ANN), {"as_nobody": True}),
+        ("no_table", [], ("error", "no such table: RNames."), {}),
+        ("view", [], ("names", ANN), {}),
+        ("unknown_function", [], ("error", "no such function: shout."), {}),
+        ("fts5", [], ("names", ANN), {}),
+        ("no_given_name", ["--shape", "given"], ("error", "Field 'GivenName' not found."), {}),
+        ("no_surname", ["--shape", "surname"], ("error", "Field 'Surname' not found."), {}),
+        ("no_names", [], ("error", "Field 'GivenName' not found."), {}),
+        ("no_middle_initial", ["--shape", "initial"],
+         ("error", "Field 'MiddleInitial' not found."), {}),
+        ("no_middle_initial", ["--format", "csv"], ("error", "Field 'MiddleInitial' not found."),
+         {}),
+        ("no_gender", [], ("error", "no such column: GENDER."), {}),
+        ("no_name_set", [], ("names", ANN), {}),
+        ("no_name_set", ["-c", "American"], ("error", "no such column: NAME_SET."), {}),
+        ("no_name_set", ["--format", "jsonl"], ("error", "Field 'NAME_SET' not found."), {}),
+        ("numbers_and_blob", ["--shape", "initial"], ("names", "42 2.5 Jo"), {}),
+        ("nulls", ["--shape", "initial"], ("names", "  "), {}),
+        ("bad_utf8", [], ("names", "A\ufffd(\ufffd Le\ufffd"), {}),
+        ("markup_names", ["--shape", "initial"],
+         ("names", '<b>Ann</b> <a href="file:///etc/passwd">B</a> <img src="pipe">'), {}),
+        ("markup_message", [], ("error", "no such table: main.%s." % MARKUP), {}),
+        ("ten_megabytes", [], ("error", "string or blob too big."), {}),
+        ("generated_column", [], ("error", "string or blob too big."), {}),
+        ("long_message", [], ("error", "no such table: main.%s." % ("n" * 900000)), {}),
+        # The window keeps one row and is interrupted after 10 s; this program
+        # keeps every row, and its own bound on them ends it sooner.
+        ("endless_view", [], ("error", "the names for these choices take more than 256 MB."),
+         {"seconds": (0, 20)}),
+        # An endless view that never yields a row meets the time bound.
+        ("endless_search", [], ("error", "interrupted."),
+         {"sql": "CREATE VIEW RNames AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 "
+                 "FROM r) SELECT 'Welsh' AS NAME_SET, 'male' AS GENDER, 'Ann' AS GivenName, "
+                 "'' AS MiddleInitial, 'Lee' AS Surname FROM r WHERE n < 0;",
+          "seconds": (9.5, 20)}),
+        ("five_million", [], ("names", ANN), {"seconds": (0, 20)}),
+        ("five_million", ["--unique", "-n", "2"],
+         ("error", "the names file holds only 1 different names for these choices, not 2."),
+         {"seconds": (0, 20)}),
+        ("locked", [], ("error", "database is locked."), {"hold": True}),
+        ("wal_mode", [], ("names", ANN), {}),
+        ("wal", [], ("names", ANN), {"after": "checkpointed"}),
+        ("hot_journal", [], ("names", ANN), {"after": "rolled back"}),
+    ]
+
+    def make(self, case, folder, aside):
+        subprocess.run(["bash", "-c", 'maker="$1"; . "$2"; "make_$3" "$4" "$5"', "make",
+                        MAKER, FIXTURES, case, folder, aside], check=True)
+
+    def test_each_case_as_the_window_meets_it(self):
+        for case, args, (kind, expected), options in self.CASES:
+            with self.subTest(case=case, args=args), Folder() as work:
+                os.chmod(work, 0o755)
+                folder, aside = os.path.join(work, "dir"), os.path.join(work, "aside")
+                os.mkdir(folder, 0o755)
+                os.mkdir(aside)
+                if options.get("hold"):
+                    self.make("view", folder, aside)  # any readable file will do
+                elif "sql" in options:
+                    make_file(os.path.join(folder, NAMES), options["sql"])
+                else:
+                    self.make(case, folder, aside)
+                before = snapshot(folder)
+                holder = None
+                if options.get("hold"):
+                    holder = subprocess.Popen([MAKER, "--hold=2", os.path.join(folder, NAMES),
+                                               "BEGIN EXCLUSIVE;"], stdout=subprocess.PIPE)
+                    self.assertEqual(holder.stdout.readline(), b"held\n")
+                    holder.stdout.close()
+                command = [PROGRAM, *args]
+                if options.get("as_nobody"):
+                    if os.geteuid() != 0:
+                        self.skipTest("needs root to run as nobody")
+                    command = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                               *command]
+                started = time.monotonic()
+                done = subprocess.run(command, cwd=folder, capture_output=True, timeout=60)
+                took = time.monotonic() - started
+                if holder:
+                    holder.wait(timeout=30)  # rolls back and closes the file
+
+                if kind == "error":
+                    self.assertEqual(done.stderr.decode("utf-8"),
+                                     "quillbrook-names: %s\n" % expected)
+                    self.assertEqual((done.returncode, done.stdout), (1, b""))
+                else:
+                    self.assertEqual((done.returncode, done.stderr), (0, b""))
+                    self.assertEqual(done.stdout.decode("utf-8"), expected + "\n")
+                low, high = options.get("seconds", (0, 10))
+                self.assertTrue(low <= took <= high, "took %.1f s" % took)
+
+                after = options.get("after")
+                if after is None:
+                    self.assertEqual(snapshot(folder), before)
+                elif after == "checkpointed":
+                    self.assertEqual(os.listdir(folder), [NAMES])
+                else:
+                    self.assertEqual(os.listdir(folder), [NAMES])
+                    self.assertEqual(pathlib.Path(folder, NAMES).read_bytes(),
+                                     pathlib.Path(aside, "committed.reference").read_bytes())
+
+
+SHIPPED_DIR = os.path.dirname(os.path.abspath(SHIPPED))
+
+if __name__ == "__main__":
+    unittest.main()
