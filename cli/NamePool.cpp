@@ -7,6 +7,8 @@
 #include "names/SQLConnection.h"
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <numeric>
 #include <optional>
 #include <stdexcept>
@@ -47,13 +49,30 @@ BulkStatement ComposeBulkStatement(const std::vector<std::string>& captions, Gen
     return statement;
 }
 
+namespace {
+
+// Looks texts up by view, so that a text already held costs no copy.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept {
+        return std::hash<std::string_view>{}(text);
+    }
+};
+
+} // namespace
+
 NamePool::NamePool(SQLConnection& connection, const BulkStatement& statement,
                    const std::vector<std::string_view>& columns, std::size_t byteLimit)
     : columns_(columns) {
+    const std::size_t width = columns_.size();
     std::vector<std::size_t> positions; // of the columns asked for, in the result
     std::optional<FieldNotFound> missing;
-    std::unordered_map<std::string, std::uint32_t> ids;
+    std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> ids;
     std::vector<const std::string*> textsById;
+    // Neighbouring rows often share a value (a table in key order, a view of
+    // one name): each column remembers its last one.
+    constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> lastIds(width, kNone);
     std::size_t bytes = 0;
 
     auto takeColumns = [&](const std::vector<std::string>& names) {
@@ -74,20 +93,33 @@ NamePool::NamePool(SQLConnection& connection, const BulkStatement& statement,
             }
         }
     };
-    auto takeRow = [&](const std::vector<std::string_view>& values) {
+    auto idOf = [&](std::string_view value) {
+        if (const auto found = ids.find(value); found != ids.end()) {
+            return found->second;
+        }
+        const auto id = static_cast<std::uint32_t>(textsById.size());
+        textsById.push_back(&ids.emplace(std::string(value), id).first->first);
+        bytes += value.size() + kBytesPerText;
+        return id;
+    };
+    std::string repaired;
+    auto takeRow = [&](const SQLConnection::Row& row) {
         if (missing) {
             return; // the statement still runs to its end, for its own failures
         }
-        for (std::size_t position : positions) {
-            const auto [entry, isNew] = ids.try_emplace(
-                RepairedUtf8(values[position]), static_cast<std::uint32_t>(textsById.size()));
-            if (isNew) {
-                textsById.push_back(&entry->first);
-                bytes += entry->first.size() + kBytesPerText;
+        for (std::size_t column = 0; column < width; ++column) {
+            std::string_view value = row.Text(positions[column]);
+            if (!IsWellFormedUtf8(value)) {
+                repaired = RepairedUtf8(value);
+                value = repaired;
             }
-            cells_.push_back(entry->second);
-            bytes += sizeof(std::uint32_t);
+            std::uint32_t& last = lastIds[column];
+            if (last == kNone || *textsById[last] != value) {
+                last = idOf(value);
+            }
+            cells_.push_back(last);
         }
+        bytes += width * sizeof(std::uint32_t);
         if (bytes > byteLimit) {
             throw std::runtime_error("the names for these choices take more than " +
                                      std::to_string(byteLimit / 1'000'000) + " MB");
@@ -115,18 +147,26 @@ NamePool::NamePool(SQLConnection& connection, const BulkStatement& statement,
         cell = rank[cell];
     }
 
-    // Then the rows in the order of their numbers, column by column.
-    const std::size_t width = columns_.size();
+    // Then the rows in the order of their numbers, column by column: a stable
+    // counting sort by each column, the last first.
     const std::size_t rows = RowCount();
     std::vector<std::uint32_t> order(rows);
     std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return std::lexicographical_compare(
-            cells_.begin() + static_cast<std::ptrdiff_t>(a * width),
-            cells_.begin() + static_cast<std::ptrdiff_t>((a + 1) * width),
-            cells_.begin() + static_cast<std::ptrdiff_t>(b * width),
-            cells_.begin() + static_cast<std::ptrdiff_t>((b + 1) * width));
-    });
+    std::vector<std::uint32_t> next(rows);
+    std::vector<std::size_t> starts(texts_.size() + 1);
+    for (std::size_t column = width; column-- > 0;) {
+        std::fill(starts.begin(), starts.end(), 0);
+        for (std::uint32_t row : order) {
+            ++starts[cells_[row * width + column] + 1];
+        }
+        for (std::size_t t = 1; t < starts.size(); ++t) {
+            starts[t] += starts[t - 1];
+        }
+        for (std::uint32_t row : order) {
+            next[starts[cells_[row * width + column]]++] = row;
+        }
+        order.swap(next);
+    }
     std::vector<std::uint32_t> sorted;
     sorted.reserve(cells_.size());
     for (std::uint32_t row : order) {

@@ -1,7 +1,5 @@
 #include "Text.h"
 
-#include <algorithm>
-
 namespace quillbrook::bulk {
 namespace {
 
@@ -46,10 +44,24 @@ size_t SequenceLength(std::string_view text) {
 
 } // namespace
 
+bool IsWellFormedUtf8(std::string_view text) {
+    size_t at = 0;
+    while (at < text.size()) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        const size_t length = SequenceLength(text.substr(at));
+        if (length == 0) {
+            return false;
+        }
+        at += length;
+    }
+    return true;
+}
+
 std::string RepairedUtf8(std::string_view text) {
-    const bool ascii = std::all_of(text.begin(), text.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii) {
+    if (IsWellFormedUtf8(text)) {
         return std::string(text);
     }
     std::string repaired;

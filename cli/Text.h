@@ -9,6 +9,9 @@ namespace quillbrook::bulk {
 // U+FFFD, as the window shows it.
 std::string RepairedUtf8(std::string_view text);
 
+// Whether the text is well-formed UTF-8 already, which nearly every name is.
+bool IsWellFormedUtf8(std::string_view text);
+
 // For a terminal: C0 and C1 control characters and DEL become "?", so that a
 // names file cannot send the terminal commands. Takes well-formed UTF-8.
 std::string WithoutControls(std::string_view text);

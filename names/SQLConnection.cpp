@@ -223,7 +223,7 @@ ResultSet SQLConnection::Execute(const std::string& statement) {
 void SQLConnection::ExecuteEach(
     const std::string& statement, const std::vector<std::string>& parameters,
     const std::function<void(const std::vector<std::string>&)>& eachColumns,
-    const std::function<void(const std::vector<std::string_view>&)>& eachRow) {
+    const std::function<void(const Row&)>& eachRow) {
     if (!session_) {
         throw std::logic_error("ExecuteEach needs an open connection");
     }
@@ -252,7 +252,7 @@ void SQLConnection::ExecuteEach(
     }
     eachColumns(names);
 
-    std::vector<std::string_view> values(static_cast<size_t>(count));
+    const Row row(*session_, raw);
     for (;;) {
         const int stepped = sqlite.step(raw);
         if (stepped == SQLITE_DONE) {
@@ -261,11 +261,12 @@ void SQLConnection::ExecuteEach(
         if (stepped != SQLITE_ROW) {
             session_->ThrowLastError();
         }
-        for (int i = 0; i < count; ++i) {
-            values[static_cast<size_t>(i)] = session_->Text(raw, i);
-        }
-        eachRow(values);
+        eachRow(row);
     }
+}
+
+std::string_view SQLConnection::Row::Text(size_t column) const {
+    return session_.Text(statement_, static_cast<int>(column));
 }
 
 } // namespace quillbrook

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+struct sqlite3_stmt;
+
 namespace quillbrook {
 
 // Named without a directory: it is looked up in the working directory at the
@@ -79,19 +81,39 @@ public:
     // or no row when nothing matched. Requires an open connection.
     ResultSet Execute(const std::string& statement);
 
+    class Row;
+
     // Prepares the statement anew, binds parameters[i] as text to its
     // parameter i + 1 and steps it to its end: eachColumns gets the result's
-    // column names once, before any row, and eachRow every row's values as
-    // UTF-8 text ("" for NULL), valid only during that call. The time limit
-    // holds for the whole statement, callbacks included. Requires an open
-    // connection.
+    // column names once, before any row, and eachRow every row, which it may
+    // read only during that call. The time limit holds for the whole
+    // statement, callbacks included. Requires an open connection.
     void ExecuteEach(const std::string& statement, const std::vector<std::string>& parameters,
                      const std::function<void(const std::vector<std::string>&)>& eachColumns,
-                     const std::function<void(const std::vector<std::string_view>&)>& eachRow);
+                     const std::function<void(const Row&)>& eachRow);
 
 private:
     struct Session;
 
+public:
+    // The row ExecuteEach has just stepped to. Only the columns read are
+    // copied out of the engine.
+    class Row {
+    public:
+        // The column's value as UTF-8 text, "" for NULL; valid until the next
+        // row. `column` counts from 0 and must be below the column count.
+        std::string_view Text(size_t column) const;
+
+    private:
+        friend class SQLConnection;
+        Row(const Session& session, sqlite3_stmt* statement)
+            : session_(session), statement_(statement) {}
+
+        const Session& session_;
+        sqlite3_stmt* statement_;
+    };
+
+private:
     std::string databaseName_;
     std::string libraryName_;
     std::chrono::milliseconds statementTimeLimit_;

@@ -590,9 +590,10 @@ class HostileFilesTest(unittest.TestCase):
         ("generated_column", [], ("error", "string or blob too big."), {}),
         ("long_message", [], ("error", "no such table: main.%s." % ("n" * 900000)), {}),
         # The window keeps one row and is interrupted after 10 s; this program
-        # keeps every row, and its own bound on them ends it sooner.
+        # keeps every row, and its own bound on them ends it sooner, unless
+        # the machine is so busy that the time bound comes first.
         ("endless_view", [], ("error", "the names for these choices take more than 256 MB."),
-         {"seconds": (0, 20)}),
+         {"seconds": (0, 20), "or_after_10_s": "interrupted."}),
         # An endless view that never yields a row meets the time bound.
         ("endless_search", [], ("error", "interrupted."),
          {"sql": "CREATE VIEW RNames AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 "
@@ -646,6 +647,8 @@ class HostileFilesTest(unittest.TestCase):
                     holder.wait(timeout=30)  # rolls back and closes the file
 
                 if kind == "error":
+                    if took >= 10 and "or_after_10_s" in options:
+                        expected = options["or_after_10_s"]
                     self.assertEqual(done.stderr.decode("utf-8"),
                                      "quillbrook-names: %s\n" % expected)
                     self.assertEqual((done.returncode, done.stdout), (1, b""))

@@ -37,9 +37,12 @@ Collected ExecuteAll(SQLConnection& connection, const std::string& statement,
             collected.columns = names;
             ++collected.columnCalls;
         },
-        [&](const std::vector<std::string_view>& values) {
+        [&](const SQLConnection::Row& row) {
             EXPECT_EQ(collected.columnCalls, 1) << "a row came before the column names";
-            collected.rows.emplace_back(values.begin(), values.end());
+            collected.rows.emplace_back();
+            for (size_t i = 0; i < collected.columns.size(); ++i) {
+                collected.rows.back().emplace_back(row.Text(i));
+            }
         });
     return collected;
 }
@@ -133,7 +136,7 @@ TEST_F(ExecuteEachTest, FailuresCarryTheEnginesMessageWhereverTheyHappen) {
             [&] {
                 connection.ExecuteEach(
                     c.statement, c.parameters, [](const std::vector<std::string>&) {},
-                    [&](const std::vector<std::string_view>&) { ++rows; });
+                    [&](const SQLConnection::Row&) { ++rows; });
             },
             c.message, c.code);
         EXPECT_EQ(rows, c.rowsBefore);
@@ -144,11 +147,10 @@ TEST_F(ExecuteEachTest, FailuresCarryTheEnginesMessageWhereverTheyHappen) {
 TEST_F(ExecuteEachTest, AFailureInTheCallerLeavesTheConnectionUsableAndClosable) {
     SQLConnection connection(MakeNamesFile());
     connection.SetConnected(true);
-    EXPECT_THROW(
-        connection.ExecuteEach(
-            "SELECT * FROM RNames", {}, [](const std::vector<std::string>&) {},
-            [](const std::vector<std::string_view>&) { throw std::runtime_error("enough"); }),
-        std::runtime_error);
+    EXPECT_THROW(connection.ExecuteEach(
+                     "SELECT * FROM RNames", {}, [](const std::vector<std::string>&) {},
+                     [](const SQLConnection::Row&) { throw std::runtime_error("enough"); }),
+                 std::runtime_error);
     EXPECT_EQ(ExecuteAll(connection, "SELECT * FROM RNames").rows.size(), 4u);
     connection.SetConnected(false);
     EXPECT_THROW(ExecuteAll(connection, "SELECT * FROM RNames"), std::logic_error);
@@ -172,7 +174,7 @@ TEST_F(ExecuteEachTest, TheTimeLimitHoldsForTheWholeStatementCallbacksIncluded) 
         [&] {
             connection.ExecuteEach(
                 "SELECT * FROM Endless", {}, [](const std::vector<std::string>&) {},
-                [&](const std::vector<std::string_view>&) { ++endlessRows; });
+                [&](const SQLConnection::Row&) { ++endlessRows; });
         },
         "interrupted", SQLITE_INTERRUPT);
     EXPECT_GT(endlessRows, 0u);
@@ -184,7 +186,7 @@ TEST_F(ExecuteEachTest, TheTimeLimitHoldsForTheWholeStatementCallbacksIncluded) 
         [&] {
             connection.ExecuteEach(
                 "SELECT * FROM Ten", {}, [](const std::vector<std::string>&) {},
-                [&](const std::vector<std::string_view>&) {
+                [&](const SQLConnection::Row&) {
                     ++slowRows;
                     std::this_thread::sleep_for(100ms);
                 });
