@@ -6,31 +6,35 @@ Settings come from the environment (CTest sets them):
   QB_PROGRAM     the quillbrook-names program
   QB_NAMES_FILE  the shipped names file
   QB_MAKER       the makeNamesFile program, for the hostile names files
-  QB_FIXTURES    tests/common/names_file_fixtures.sh, which makes them
   QB_PINNED      the pinned output of one seed on the shipped file
 Run one group with: python3 -m unittest test_quillbrook_names.SeedTest
 """
 
 import collections
 import csv
-import hashlib
 import io
 import json
 import math
 import os
 import pathlib
 import pty
-import shutil
 import sqlite3
 import subprocess
-import tempfile
+import sys
 import time
+import types
 import unittest
+
+TESTS = pathlib.Path(__file__).resolve().parents[1]
+sys.path[:0] = [str(TESTS), str(TESTS / "app")]
+
+import hostile_names_files as window_table  # noqa: E402  the window's own hostile-file table
+from harness import WorkFolder, differences, snapshot  # noqa: E402
+from harness.session import Processes  # noqa: E402
 
 PROGRAM = os.environ.get("QB_PROGRAM", "quillbrook-names")
 SHIPPED = os.environ.get("QB_NAMES_FILE", "DurizeDodur.sqlite")
 MAKER = os.environ.get("QB_MAKER", "makeNamesFile")
-FIXTURES = os.environ.get("QB_FIXTURES", "")
 PINNED = os.environ.get("QB_PINNED", "")
 
 NAMES = "DurizeDodur.sqlite"
@@ -77,32 +81,6 @@ def read_csv(out, delimiter=","):
     text = out.decode("utf-8")
     rows = list(csv.reader(io.StringIO(text, newline=""), delimiter=delimiter))
     return rows[0], rows[1:]
-
-
-def snapshot(folder):
-    """Every entry of the folder with its type, and for regular files their bytes'
-    digest; FIFOs and devices are never read."""
-    seen = {}
-    for path in sorted(pathlib.Path(folder).rglob("*")):
-        if path.is_symlink():
-            seen[str(path)] = "link to " + os.readlink(path)
-        elif path.is_file():
-            seen[str(path)] = hashlib.sha256(path.read_bytes()).hexdigest()
-        else:
-            seen[str(path)] = "dir" if path.is_dir() else "other"
-    return seen
-
-
-class Folder:
-    """A fresh folder, removed afterwards, whatever a test left in it."""
-
-    def __enter__(self):
-        self.path = tempfile.mkdtemp(prefix="quillbrook-names-")
-        return self.path
-
-    def __exit__(self, *exc):
-        subprocess.run(["chmod", "-R", "u+rwX", self.path], check=False)
-        shutil.rmtree(self.path, ignore_errors=True)
 
 
 class OptionsTest(unittest.TestCase):
@@ -162,7 +140,7 @@ class OptionsTest(unittest.TestCase):
                 self.assertEqual(len(done.out.decode().splitlines()), lines)
 
     def test_the_names_file_is_the_one_named_or_the_one_in_the_working_directory(self):
-        with Folder() as folder:
+        with WorkFolder() as folder:
             make_file(os.path.join(folder, NAMES),
                       SCHEMA + "INSERT INTO RNames VALUES ('Welsh','male','Ann','B','Lee');")
             os.mkdir(os.path.join(folder, "other — ünïcødé"))
@@ -239,7 +217,7 @@ class ErrorsTest(unittest.TestCase):
             (["-c", "Welsh", "--category"], "option '--category' needs a value"),
             (["--format", "csv", "--unique", "--bogus"], "unknown option '--bogus'"),
         ]
-        with Folder() as folder:  # no names file here: usage comes first
+        with WorkFolder() as folder:  # no names file here: usage comes first
             for args, message in cases:
                 with self.subTest(args):
                     self.assertEqual(run(args, cwd=folder),
@@ -316,7 +294,7 @@ class FormatsTest(unittest.TestCase):
             ("empty", "", ""),
         ]
         for name, given, surname in values:
-            with self.subTest(name), Folder() as folder:
+            with self.subTest(name), WorkFolder() as folder:
                 db = sqlite3.connect(os.path.join(folder, NAMES))
                 db.executescript(SCHEMA)
                 db.execute("INSERT INTO RNames VALUES ('Welsh', 'male', ?, 'Q.', ?)",
@@ -332,7 +310,7 @@ class FormatsTest(unittest.TestCase):
                     self.assertEqual(records, [stored, stored], fmt)
 
     def test_quotes_are_doubled_and_only_fields_that_need_it_quoted(self):
-        with Folder() as folder:
+        with WorkFolder() as folder:
             make_file(os.path.join(folder, NAMES), SCHEMA + """INSERT INTO RNames VALUES
                 ('Welsh', 'male', 'Anne "Nan"', 'Q.', 'Lee, Jr.');""")
             self.assertEqual(run(["--format", "csv"], cwd=folder).out.split(b"\r\n")[1],
@@ -404,7 +382,7 @@ class UniqueTest(unittest.TestCase):
                 self.assertEqual(len(set(lines)), len(lines))
 
     def test_names_are_told_apart_by_their_text_not_by_their_columns(self):
-        with Folder() as folder:
+        with WorkFolder() as folder:
             make_file(os.path.join(folder, NAMES), SCHEMA + """INSERT INTO RNames VALUES
                 ('Welsh', 'male', 'Ann Lee', '', 'Moss'), ('Welsh', 'male', 'Ann', '', 'Lee Moss'),
                 ('Welsh', 'male', 'Ann Lee', '', 'Moss');""")
@@ -417,7 +395,7 @@ class UniqueTest(unittest.TestCase):
 class EmptySelectionTest(unittest.TestCase):
     def test_choices_that_match_no_row_fail_before_writing(self):
         message = b"quillbrook-names: no name in the names file matches these choices.\n"
-        with Folder() as folder:
+        with WorkFolder() as folder:
             make_file(os.path.join(folder, NAMES), SCHEMA + """INSERT INTO RNames VALUES
                 ('Welsh', 'male', 'Rhys', 'T.', 'Evans'), ('Welsh', 'Female', 'Carys', 'M.', 'Pryce');""")
             for args in [["-c", "Japanese"], ["-g", "female"], ["-c", "Dutch", "-g", "either"],
@@ -453,7 +431,7 @@ class OutputTest(unittest.TestCase):
                          (1, b"quillbrook-names: cannot write the names: No space left on device\n"))
 
     def test_a_terminal_gets_no_control_characters_a_pipe_gets_the_bytes(self):
-        with Folder() as folder:
+        with WorkFolder() as folder:
             make_file(os.path.join(folder, NAMES), SCHEMA + """INSERT INTO RNames VALUES
                 ('Welsh', 'male', 'Ann' || char(27) || ']0;owned' || char(7), '', 'Lee' || char(155));""")
             self.assertEqual(run([], cwd=folder).out, "Ann\x1b]0;owned\x07 Lee\x9b\n".encode())
@@ -523,7 +501,7 @@ class MixTest(unittest.TestCase):
         self.assertSharesMatch(self.draw(["-g", "either"], SHIPPED_DIR), expected)
 
     def test_categories_of_unequal_size_in_the_share_of_their_rows(self):
-        with Folder() as folder:
+        with WorkFolder() as folder:
             rows = []
             for category, gender, count in [("Welsh", "male", 600), ("Welsh", "female", 100),
                                             ("Dutch", "male", 250), ("Dutch", "female", 50),
@@ -542,111 +520,79 @@ class MixTest(unittest.TestCase):
 
 
 class HostileFilesTest(unittest.TestCase):
-    """The names files that the window's own table covers, made by the same
-    makers: the same text as the window's error box, status 1, nothing on
-    standard output and the folder unchanged; or the names the window shows."""
+    """The names files of the window's own hostile-file table, made by its own
+    makers: for each, what the window shows at its first generation, here
+    as the same text on standard error with status 1 and nothing on standard
+    output, or as the same name on standard output; and the folder unchanged
+    (or what the engine's recovery leaves, where the window's case says so)."""
 
-    OPEN = "unable to open database file."
-    MALFORMED = "database disk image is malformed."
-    MARKUP = '<img src="pipe"><a href="file:///etc/passwd">RNames</a>'
-    ANN = "Ann Lee"
+    # A file replaced or deleted under a window left open: a run of this
+    # program opens, reads and ends, so there is nothing to replace it under.
+    NOT_FOR_ONE_RUN = {"replaced", "deleted"}
+    SHAPES = {None: [], 0: ["--shape", "given"], 1: ["--shape", "surname"], 2: [],
+              3: ["--shape", "initial"]}
+    BOUND = "the names for these choices take more than 256 MB."
 
-    # case, arguments, ("error", text) or ("names", output), options
-    CASES = [
-        ("missing", [], ("error", OPEN), {}),
-        ("empty", [], ("error", "no such table: RNames."), {}),
-        ("text", [], ("error", "file is not a database."), {}),
-        ("directory", [], ("error", OPEN), {}),
-        ("fifo", [], ("error", OPEN), {}),
-        ("device", [], ("error", OPEN), {}),
-        ("truncated", [], ("error", MALFORMED), {}),
-        ("corrupted", [], ("error", MALFORMED), {}),
-        ("page_count", [], ("error", MALFORMED), {}),
-        ("page_size", [], ("error", "file is not a database."), {}),
-        ("unreadable", [], ("error", OPEN), {"as_nobody": True}),
-        ("read_only", [], ("names", ANN), {"as_nobody": True}),
-        ("no_table", [], ("error", "no such table: RNames."), {}),
-        ("view", [], ("names", ANN), {}),
-        ("unknown_function", [], ("error", "no such function: shout."), {}),
-        ("fts5", [], ("names", ANN), {}),
-        ("no_given_name", ["--shape", "given"], ("error", "Field 'GivenName' not found."), {}),
-        ("no_surname", ["--shape", "surname"], ("error", "Field 'Surname' not found."), {}),
-        ("no_names", [], ("error", "Field 'GivenName' not found."), {}),
-        ("no_middle_initial", ["--shape", "initial"],
-         ("error", "Field 'MiddleInitial' not found."), {}),
-        ("no_middle_initial", ["--format", "csv"], ("error", "Field 'MiddleInitial' not found."),
-         {}),
-        ("no_gender", [], ("error", "no such column: GENDER."), {}),
-        ("no_name_set", [], ("names", ANN), {}),
-        ("no_name_set", ["-c", "American"], ("error", "no such column: NAME_SET."), {}),
-        ("no_name_set", ["--format", "jsonl"], ("error", "Field 'NAME_SET' not found."), {}),
-        ("numbers_and_blob", ["--shape", "initial"], ("names", "42 2.5 Jo"), {}),
-        ("nulls", ["--shape", "initial"], ("names", "  "), {}),
-        ("bad_utf8", [], ("names", "A\ufffd(\ufffd Le\ufffd"), {}),
-        ("markup_names", ["--shape", "initial"],
-         ("names", '<b>Ann</b> <a href="file:///etc/passwd">B</a> <img src="pipe">'), {}),
-        ("markup_message", [], ("error", "no such table: main.%s." % MARKUP), {}),
-        ("ten_megabytes", [], ("error", "string or blob too big."), {}),
-        ("generated_column", [], ("error", "string or blob too big."), {}),
-        ("long_message", [], ("error", "no such table: main.%s." % ("n" * 900000)), {}),
+    # Where this program differs from the window, or goes further: case,
+    # arguments, what it shows (as the window's table writes it), options.
+    MORE = [
         # The window keeps one row and is interrupted after 10 s; this program
         # keeps every row, and its own bound on them ends it sooner, unless
         # the machine is so busy that the time bound comes first.
-        ("endless_view", [], ("error", "the names for these choices take more than 256 MB."),
-         {"seconds": (0, 20), "or_after_10_s": "interrupted."}),
-        # An endless view that never yields a row meets the time bound.
-        ("endless_search", [], ("error", "interrupted."),
-         {"sql": "CREATE VIEW RNames AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 "
-                 "FROM r) SELECT 'Welsh' AS NAME_SET, 'male' AS GENDER, 'Ann' AS GivenName, "
-                 "'' AS MiddleInitial, 'Lee' AS Surname FROM r WHERE n < 0;",
-          "seconds": (9.5, 20)}),
-        ("five_million", [], ("names", ANN), {"seconds": (0, 20)}),
+        ("endless_view", [], "box:" + BOUND, {"or_after_10_s": "interrupted."}),
+        ("no_middle_initial", ["--format", "csv"], "box:Field 'MiddleInitial' not found.", {}),
+        ("no_name_set", ["-c", "American"], "box:no such column: NAME_SET.", {}),
+        ("no_name_set", ["--format", "jsonl"], "box:Field 'NAME_SET' not found.", {}),
         ("five_million", ["--unique", "-n", "2"],
-         ("error", "the names file holds only 1 different names for these choices, not 2."),
-         {"seconds": (0, 20)}),
-        ("locked", [], ("error", "database is locked."), {"hold": True}),
-        ("wal_mode", [], ("names", ANN), {}),
-        ("wal", [], ("names", ANN), {"after": "checkpointed"}),
-        ("hot_journal", [], ("names", ANN), {"after": "rolled back"}),
+         "box:the names file holds only 1 different names for these choices, not 2.", {}),
+        ("five_million", ["--format", "csv"],
+         "name:given_name,middle_initial,surname,gender,category,name\r\n"
+         "Ann,B,Lee,male,Dutch,Ann Lee\r", {}),
+        # An endless view that never yields a row meets the time bound.
+        ("endless_search", [], "box:interrupted.",
+         {"make": lambda f: f.sql(
+             "CREATE VIEW RNames AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 "
+             "FROM r) SELECT 'Welsh' AS NAME_SET, 'male' AS GENDER, 'Ann' AS GivenName, "
+             "'' AS MiddleInitial, 'Lee' AS Surname FROM r WHERE n < 0;"),
+          "seconds": (9.5, 20)}),
     ]
 
-    def make(self, case, folder, aside):
-        subprocess.run(["bash", "-c", 'maker="$1"; . "$2"; "make_$3" "$4" "$5"', "make",
-                        MAKER, FIXTURES, case, folder, aside], check=True)
+    def cases(self):
+        window_cases = {c.name: c for group in window_table.GROUPS.values() for c in group}
+        for case in window_cases.values():
+            if case.name in self.NOT_FOR_ONE_RUN or case.name in ("endless_view",):
+                continue
+            yield case, self.SHAPES[case.shape], case.first, {}
+        for name, args, shown, options in self.MORE:
+            case = window_cases.get(name) or window_table.Case(name, options["make"], "", "", "")
+            yield case, args, shown, options
 
     def test_each_case_as_the_window_meets_it(self):
-        for case, args, (kind, expected), options in self.CASES:
-            with self.subTest(case=case, args=args), Folder() as work:
-                os.chmod(work, 0o755)
-                folder, aside = os.path.join(work, "dir"), os.path.join(work, "aside")
-                os.mkdir(folder, 0o755)
-                os.mkdir(aside)
-                if options.get("hold"):
-                    self.make("view", folder, aside)  # any readable file will do
-                elif "sql" in options:
-                    make_file(os.path.join(folder, NAMES), options["sql"])
-                else:
-                    self.make(case, folder, aside)
+        for case, args, shown, options in self.cases():
+            with self.subTest(case=case.name, args=args), WorkFolder() as work:
+                folder, aside = work / "dir", work / "aside"
+                folder.mkdir(0o755)
+                aside.mkdir()
+                processes = Processes()
+                fixture = window_table.Fixture(folder, aside, MAKER,
+                                               types.SimpleNamespace(processes=processes))
+                case.make(fixture)
                 before = snapshot(folder)
-                holder = None
-                if options.get("hold"):
-                    holder = subprocess.Popen([MAKER, "--hold=2", os.path.join(folder, NAMES),
-                                               "BEGIN EXCLUSIVE;"], stdout=subprocess.PIPE)
-                    self.assertEqual(holder.stdout.readline(), b"held\n")
-                    holder.stdout.close()
+
                 command = [PROGRAM, *args]
-                if options.get("as_nobody"):
+                if case.user:
                     if os.geteuid() != 0:
-                        self.skipTest("needs root to run as nobody")
-                    command = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                               *command]
+                        self.skipTest("needs root to run as " + case.user)
+                    command = ["setpriv", "--reuid=" + case.user, "--regid=nogroup",
+                               "--clear-groups", *command]
                 started = time.monotonic()
                 done = subprocess.run(command, cwd=folder, capture_output=True, timeout=60)
                 took = time.monotonic() - started
-                if holder:
-                    holder.wait(timeout=30)  # rolls back and closes the file
+                for helper in fixture.helpers:  # a lock holder lets go and ends
+                    self.assertEqual(processes.wait(helper, 30), 0)
 
-                if kind == "error":
+                if shown.startswith("box:"):
+                    expected = shown[4:]
                     if took >= 10 and "or_after_10_s" in options:
                         expected = options["or_after_10_s"]
                     self.assertEqual(done.stderr.decode("utf-8"),
@@ -654,19 +600,14 @@ class HostileFilesTest(unittest.TestCase):
                     self.assertEqual((done.returncode, done.stdout), (1, b""))
                 else:
                     self.assertEqual((done.returncode, done.stderr), (0, b""))
-                    self.assertEqual(done.stdout.decode("utf-8"), expected + "\n")
-                low, high = options.get("seconds", (0, 10))
+                    self.assertEqual(done.stdout.decode("utf-8"), shown[5:] + "\n")
+                low, high = options.get("seconds", (0, max(case.wait, 10)))
                 self.assertTrue(low <= took <= high, "took %.1f s" % took)
 
-                after = options.get("after")
-                if after is None:
-                    self.assertEqual(snapshot(folder), before)
-                elif after == "checkpointed":
-                    self.assertEqual(os.listdir(folder), [NAMES])
+                if case.after:
+                    self.assertIsNone(case.after(fixture))
                 else:
-                    self.assertEqual(os.listdir(folder), [NAMES])
-                    self.assertEqual(pathlib.Path(folder, NAMES).read_bytes(),
-                                     pathlib.Path(aside, "committed.reference").read_bytes())
+                    self.assertEqual(differences(before, snapshot(folder)), [])
 
 
 SHIPPED_DIR = os.path.dirname(os.path.abspath(SHIPPED))
