@@ -5,7 +5,7 @@
 
 # The programs in the package, by target. Each lands at the top of the folder
 # with every DLL it imports.
-set(QUILLBROOK_PACKAGED_PROGRAMS quillbrook)
+set(QUILLBROOK_PACKAGED_PROGRAMS quillbrook quillbrook-names)
 
 set(QUILLBROOK_PACKAGE_NAME
     Quillbrook-${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}-win64)
