@@ -41,8 +41,9 @@ windows_packages=(cmake make ninja-build g++-mingw-w64-x86-64-posix binutils-min
     wine64 googletest qt6-base-dev dpkg-dev xz-utils wixl fonts-wine python3 python3-fonttools
     xvfb xauth)
 # The start-up measurement's probe watches the X server through DAMAGE; the
-# generation benchmarks use Google Benchmark.
-bench_packages=(libxcb-damage0-dev libbenchmark-dev)
+# generation benchmarks use Google Benchmark; the names-in-bulk one compares
+# with Debian's faker.
+bench_packages=(libxcb-damage0-dev libbenchmark-dev faker)
 # Clang with its sanitizer and libFuzzer runtimes, for the sanitized build;
 # llvm brings llvm-symbolizer, which puts file and line into the reports.
 analysis_packages=(clang libclang-rt-14-dev llvm)
