@@ -38,7 +38,7 @@ MOTIF_FUNCTIONS_GIVEN, MOTIF_MINIMIZE, MOTIF_MAXIMIZE = 1 << 0, 1 << 3, 1 << 4
 def check_hints(display, window):
     hints = display.numbers_property(window, "WM_NORMAL_HINTS")
     if not hints or not hints[0] & MIN_SIZE_GIVEN or not hints[0] & MAX_SIZE_GIVEN:
-        fail(f"no minimum and maximum size in WM_NORMAL_HINTS: {hints}")
+        fail(f"WM_NORMAL_HINTS lack a minimum or a maximum size: {hints}")
     if hints[5:7] != [527, 594]:
         fail(f"minimum size {hints[5]} by {hints[6]}, not 527 by 594")
     if hints[7:9] != [527, 594]:

@@ -15,7 +15,6 @@ what a row cannot say is a small function beside it.
 """
 
 import os
-import signal
 import subprocess
 import sys
 import time

@@ -7,3 +7,8 @@ from .launch import NativeProgram, WineProgram
 from .session import Session, SessionError, wait_until
 from .user import Person, read_clipboard
 from .window import CATEGORIES_IN_TAB_ORDER, GENDERS, SHAPES, KeyboardWindow, PointerWindow, drive
+
+__all__ = ["App", "AppError", "CATEGORIES_IN_TAB_ORDER", "Checks", "GENDERS", "KeyboardWindow",
+           "NativeProgram", "Person", "PointerWindow", "SHAPES", "Session", "SessionError",
+           "WineProgram", "WorkFolder", "differences", "drive", "fail", "read_clipboard",
+           "snapshot", "wait_until"]

@@ -69,11 +69,6 @@ class App:
     def wait_for_boxes(self, count, timeout=3):
         return bool(wait_until(lambda: len(self.boxes()) == count, timeout))
 
-    def title(self, window=None):
-        window = window or self.main_window()
-        return (self.display.text_property(window, "_NET_WM_NAME")
-                or self.display.text_property(window, "WM_NAME"))
-
     def geometry(self, window=None):
         """(x, y, width, height) of the client area in root coordinates."""
         return self.display.geometry(window or self.main_window())

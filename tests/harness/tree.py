@@ -69,13 +69,6 @@ class Control:
         text = self.accessible.queryText()
         return text.getText(0, text.characterCount)
 
-    def do_action(self, name):
-        action = self.accessible.queryAction()
-        names = [action.getName(i) for i in range(action.nActions)]
-        if name not in names:
-            raise TreeError(f"{self.role} '{self.name}' offers {names}, not {name}")
-        action.doAction(names.index(name))
-
     def __repr__(self):
         return f"<{self.role} '{self.name}'>"
 

@@ -105,10 +105,6 @@ _declare(_xlib.XGetSelectionOwner, Window, _p, Atom)
 _declare(_xlib.XSetInputFocus, ctypes.c_int, _p, Window, ctypes.c_int, ctypes.c_ulong)
 _declare(_xlib.XGetInputFocus, ctypes.c_int, _p, ctypes.POINTER(Window),
          ctypes.POINTER(ctypes.c_int))
-_declare(_xlib.XQueryPointer, ctypes.c_int, _p, Window, ctypes.POINTER(Window),
-         ctypes.POINTER(Window), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
-         ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
-         ctypes.POINTER(ctypes.c_uint))
 _declare(_xlib.XResizeWindow, ctypes.c_int, _p, Window, ctypes.c_uint, ctypes.c_uint)
 _declare(_xlib.XStringToKeysym, ctypes.c_ulong, ctypes.c_char_p)
 _declare(_xlib.XKeysymToKeycode, ctypes.c_ubyte, _p, ctypes.c_ulong)
@@ -235,16 +231,6 @@ class Display:
             _xlib.XFree(children)
         return found
 
-    def parent(self, window):
-        root, parent = Window(), Window()
-        children, count = ctypes.POINTER(Window)(), ctypes.c_uint()
-        if not self._checked(_xlib.XQueryTree, window, ctypes.byref(root), ctypes.byref(parent),
-                             ctypes.byref(children), ctypes.byref(count)):
-            return None
-        if children:
-            _xlib.XFree(children)
-        return parent.value
-
     def all_windows(self):
         """Every window below the root, parents before their children."""
         found, pending = [], [self.root]
@@ -368,15 +354,6 @@ class Display:
         return window.value
 
     # ---- real input through XTest ------------------------------------------
-
-    def pointer(self):
-        root, child = Window(), Window()
-        x, y, wx, wy, mask = (ctypes.c_int(), ctypes.c_int(), ctypes.c_int(), ctypes.c_int(),
-                              ctypes.c_uint())
-        _xlib.XQueryPointer(self._display, self.root, ctypes.byref(root), ctypes.byref(child),
-                            ctypes.byref(x), ctypes.byref(y), ctypes.byref(wx),
-                            ctypes.byref(wy), ctypes.byref(mask))
-        return x.value, y.value
 
     def move_pointer(self, x, y):
         _xtst.XTestFakeMotionEvent(self._display, -1, int(x), int(y), CURRENT_TIME)
