@@ -33,7 +33,6 @@ const std::map<std::string, std::string>& RankedOnly() {
         {"Brazilian", "ranked from knowledge, not yet weighted"},
         {"Croatian", "ranked from knowledge, not yet weighted"},
         {"Eritrean", "ranked from knowledge, not yet weighted"},
-        {"Finnish", "its weights count second names with first names, not yet reweighted"},
         {"French", "ranked from knowledge, not yet weighted"},
         {"German", "ranked from knowledge, not yet weighted"},
         {"Greenlandish", "given names in order of use: Statistics Greenland publishes top tens, "

@@ -336,6 +336,22 @@ const std::map<std::pair<std::string, std::string>, Markers>& GenerationMarkers(
            "Minh Anh",  "Bảo Ngọc", "Khánh Linh", "Phương Anh", "Gia Hân",   "Minh Châu",
            "Ngọc Hân",  "Bảo Anh",  "An Nhiên",   "Khánh An",   "Bảo Trâm",  "Tường Vy",
            "Diệu Linh", "Mai Anh",  "Thùy Linh",  "Quỳnh Anh",  "Ngọc Diệp", "Phương Thảo"}}},
+        {{"Finnish", "male"},
+         {{"Pentti", "Seppo",  "Jorma",  "Raimo", "Pertti", "Erkki",  "Esko",   "Jouko",
+           "Reijo",  "Martti", "Veikko", "Risto", "Hannu",  "Markku", "Heikki", "Kari",
+           "Kauko",  "Osmo",   "Veijo",  "Teuvo", "Rauno",  "Keijo"},
+          {"Eetu",    "Joonas", "Juuso", "Jesse", "Aleksi", "Niko",  "Lauri", "Ville",  "Joni",
+           "Arttu",   "Jere",   "Roope", "Atte",  "Eemeli", "Elias", "Onni",  "Matias", "Valtteri",
+           "Santeri", "Samuli", "Otto",  "Leo",   "Emil",   "Juho",  "Miika", "Lassi",  "Tuukka"}}},
+        {{"Finnish", "female"},
+         {{"Tuula", "Ritva",  "Pirjo",       "Pirkko",      "Seija",     "Eila",
+           "Raija", "Sirkka", "Arja",        "Hilkka",      "Kirsti",    "Raili",
+           "Aila",  "Irma",   "Leila",       "Irja",        "Aune",      "Maire",
+           "Airi",  "Aili",   "Helvi",       "Vuokko",      "Terttu",    "Anja",
+           "Sirpa", "Eija",   "Marja-Leena", "Marja-Liisa", "Anna-Liisa"},
+          {"Jenni", "Noora", "Jenna", "Henna", "Emmi",  "Sanni", "Milla", "Essi",   "Viivi", "Iida",
+           "Ida",   "Emma",  "Ella",  "Veera", "Julia", "Sara",  "Laura", "Anni",   "Roosa", "Oona",
+           "Nea",   "Venla", "Aada",  "Vilma", "Siiri", "Alisa", "Iiris", "Juulia", "Tiia"}}},
     };
     return markers;
 }
