@@ -352,6 +352,23 @@ const std::map<std::pair<std::string, std::string>, Markers>& GenerationMarkers(
           {"Jenni", "Noora", "Jenna", "Henna", "Emmi",  "Sanni", "Milla", "Essi",   "Viivi", "Iida",
            "Ida",   "Emma",  "Ella",  "Veera", "Julia", "Sara",  "Laura", "Anni",   "Roosa", "Oona",
            "Nea",   "Venla", "Aada",  "Vilma", "Siiri", "Alisa", "Iiris", "Juulia", "Tiia"}}},
+        {{"German", "male"},
+         {{"Hans",     "Klaus",  "Wolfgang", "Jürgen",  "Dieter",  "Manfred", "Günter",
+           "Horst",    "Werner", "Gerhard",  "Bernd",   "Karl",    "Heinz",   "Rolf",
+           "Helmut",   "Rainer", "Harald",   "Norbert", "Hermann", "Lothar",  "Walter",
+           "Reinhard", "Detlef", "Gerd",     "Joachim"},
+          {"Lukas",   "Niklas",  "Maximilian", "Philipp", "Leon",   "Jonas",   "Felix", "Julian",
+           "Fabian",  "Florian", "Tobias",     "Nico",    "Moritz", "Simon",   "Kevin", "Marcel",
+           "Dominik", "Finn",    "Jannik",     "Marvin",  "Dennis", "Patrick", "Tim"}}},
+        {{"German", "female"},
+         {{"Ursula",   "Renate",    "Monika",   "Karin",     "Helga",   "Brigitte", "Gisela",
+           "Ingrid",   "Elke",      "Christa",  "Inge",      "Erika",   "Marianne", "Hannelore",
+           "Waltraud", "Rosemarie", "Gertrud",  "Hildegard", "Irmgard", "Christel", "Edith",
+           "Ingeborg", "Gabriele",  "Angelika", "Ute"},
+          {"Julia",   "Sarah",   "Jennifer", "Jessica", "Laura",     "Lisa",   "Katharina",
+           "Vanessa", "Sabrina", "Michelle", "Lena",    "Lea",       "Hannah", "Leonie",
+           "Sophie",  "Lara",    "Johanna",  "Alina",   "Emily",     "Celine", "Jasmin",
+           "Luisa",   "Annika",  "Selina",   "Janina",  "Franziska", "Carina"}}},
     };
     return markers;
 }

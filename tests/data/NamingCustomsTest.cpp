@@ -66,7 +66,7 @@ const std::map<std::string, InitialsRule>& InitialsRules() {
         {"Polish", MiddleNames},    {"Greenlandish", OwnNames}, {"Dutch", MiddleNames},
         {"Swedish", MiddleNames},   {"Norwegian", MiddleNames}, {"Italian", MiddleNames},
         {"Hungarian", MiddleNames}, {"Scottish", MiddleNames},  {"Welsh", MiddleNames},
-        {"Danish", MiddleNames},    {"Finnish", MiddleNames}};
+        {"Danish", MiddleNames},    {"Finnish", MiddleNames},   {"German", MiddleNames}};
     return categories;
 }
 
