@@ -154,6 +154,11 @@ add_custom_command(OUTPUT ${QUILLBROOK_ZIP}
 file(COPY_FILE ${PROJECT_SOURCE_DIR}/app/icons/quillbrook.ico ${package_dir}/quillbrook.ico
     ONLY_IF_DIFFERENT)
 set(QUILLBROOK_ICON package/quillbrook.ico)
+# One product code per version, the same in every build of it, so that a
+# rebuilt MSI of the same version is the same product to Windows.
+set(QUILLBROOK_UPGRADE_CODE 563AECB3-FD9A-4FE1-A445-F315A4B3A6AD)
+string(UUID QUILLBROOK_PRODUCT_CODE NAMESPACE ${QUILLBROOK_UPGRADE_CODE}
+    NAME "Quillbrook ${PROJECT_VERSION} win64" TYPE SHA1 UPPER)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/quillbrook.wxs.in ${package_dir}/quillbrook.wxs @ONLY)
 set(file_list ${package_dir}/files.wxs)
 add_custom_command(OUTPUT ${QUILLBROOK_MSI}

@@ -51,6 +51,9 @@ class WineProgram(NativeProgram):
     accessibility does not reach AT-SPI: its window is worked by keyboard."""
 
     accessible = False
+    # Wine hands a copied text on to X from its desktop process, which on a
+    # busy machine takes it a few seconds.
+    clipboard_delay = 10
 
     def __init__(self, exe, prefix, *, wine=WINE, environment=None, arguments=()):
         super().__init__(exe, environment=environment, arguments=arguments)

@@ -100,7 +100,9 @@ class Person:
         app.responds(window)
         # A program answers the ping after it handled the keys; a program that
         # keeps its clipboard in a thread of its own (Wine) may take longer.
-        if not wait_until(lambda: self.display.clipboard_owner() != self.display.own_window, 1):
+        timeout = getattr(app.launcher, "clipboard_delay", 1)
+        if not wait_until(lambda: self.display.clipboard_owner() != self.display.own_window,
+                          timeout):
             return NOTHING_COPIED
         return read_clipboard()
 
