@@ -33,7 +33,6 @@ const std::map<std::string, std::string>& RankedOnly() {
         {"Brazilian", "ranked from knowledge, not yet weighted"},
         {"Croatian", "ranked from knowledge, not yet weighted"},
         {"Eritrean", "ranked from knowledge, not yet weighted"},
-        {"French", "ranked from knowledge, not yet weighted"},
         {"Greenlandish", "given names in order of use: Statistics Greenland publishes top tens, "
                          "not counts"},
         {"Polish", "weighted by PESEL counts; Nowak is borne by under 1 % of Poles and the tenth "
