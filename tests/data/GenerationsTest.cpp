@@ -387,6 +387,23 @@ const std::map<std::pair<std::string, std::string>, Markers>& GenerationMarkers(
            "Anaïs", "Justine", "Charlotte", "Jessica",  "Morgane",  "Chloé",  "Océane",
            "Léa",   "Emma",    "Clara",     "Inès",     "Mathilde", "Lucie",  "Juliette",
            "Lisa",  "Louise",  "Jade",      "Maëlle",   "Eva"}}},
+        {{"Croatian", "male"},
+         {{"Stjepan",  "Franjo", "Mato",    "Ivica", "Zlatko", "Branko", "Mladen", "Drago",
+           "Miroslav", "Slavko", "Zdravko", "Mirko", "Vlado",  "Milan",  "Đuro",   "Dragutin",
+           "Vinko",    "Zvonko", "Ilija",   "Božo",  "Antun",  "Mijo"},
+          {"Luka",  "Matej",    "Filip", "Dominik", "Karlo",  "Mateo", "Antonio", "Lovro",  "Roko",
+           "Jakov", "Mihael",   "Fran",  "David",   "Leon",   "Bruno", "Borna",   "Patrik", "Tin",
+           "Teo",   "Gabrijel", "Toni",  "Niko",    "Mislav", "Leo",   "Adrian"}}},
+        {{"Croatian", "female"},
+         {{"Kata",    "Mara",   "Nada",    "Ljubica", "Dragica", "Ružica", "Ankica",   "Branka",
+           "Đurđica", "Zdenka", "Biserka", "Milka",   "Katica",  "Marica", "Zora",     "Slavica",
+           "Vera",    "Danica", "Božica",  "Štefica", "Ivanka",  "Anica",  "Jasminka", "Manda",
+           "Ruža",    "Stana",  "Zorka",   "Ivka",    "Barica",  "Anka"},
+          {"Lucija", "Ivona",    "Valentina", "Tea",       "Sara",      "Lana",
+           "Lara",   "Dora",     "Nika",      "Lea",       "Marta",     "Matea",
+           "Karla",  "Laura",    "Lorena",    "Hana",      "Klara",     "Paula",
+           "Mateja", "Antonija", "Josipa",    "Gabrijela", "Viktorija", "Dorotea",
+           "Ena",    "Tena",     "Tia",       "Leona",     "Anđela",    "Petra"}}},
     };
     return markers;
 }
