@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QShowEvent>
@@ -101,6 +102,14 @@ void ErrorBox::showEvent(QShowEvent* event) {
 }
 
 void ShowError(QWidget* owner, const QString& message) {
+    // A close asked for while the failed work ran (by the window manager, or
+    // by a signal) is still queued. Once the box is up it would find the
+    // window blocked, and Qt drops such a close; so it is taken in first, and
+    // a window it closed gets no box.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (owner != nullptr && !owner->isVisible()) {
+        return;
+    }
     ErrorBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
                  ErrorBoxText(message), QMessageBox::Ok, owner);
     box.exec();

@@ -45,7 +45,8 @@ private:
 
 // The one display every failure in an event handler ends in: a modal box
 // owned by `owner`, captioned with the application title, with an error icon
-// and a single OK button. Returns when the user has closed it.
+// and a single OK button. Returns when the user has closed it, or at once
+// when a close of `owner` asked for meanwhile has closed it.
 void ShowError(QWidget* owner, const QString& message);
 
 } // namespace quillbrook

@@ -1,141 +1,35 @@
 #include "Placement.h"
 
+#ifdef QUILLBROOK_X11
+#include "FrameExtentsX11.h"
+#endif
+
 #include <QGuiApplication>
+#include <QMarginsF>
 #include <QScreen>
 #include <QWidget>
-
-#ifdef QUILLBROOK_X11
-#include <QElapsedTimer>
-#include <QThread>
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <xcb/xcb.h>
-#endif
+#include <cmath>
 
 namespace quillbrook {
-
-#ifdef QUILLBROOK_X11
 namespace {
 
-// A window manager answers within a few milliseconds; one that has not
-// answered by then is not waited for any longer, and the window is centred
-// as if it had no frame.
-constexpr int kAnswerWaitMs = 200;
-
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename Reply> using ReplyPtr = std::unique_ptr<Reply, FreeReply>;
-
-struct Atoms {
-    xcb_atom_t supported = XCB_ATOM_NONE;
-    xcb_atom_t request = XCB_ATOM_NONE;
-    xcb_atom_t extents = XCB_ATOM_NONE;
-};
-
-// The X connection while the program runs on X11, else null.
-xcb_connection_t* X11Connection() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 != nullptr ? x11->connection() : nullptr;
-}
-
-xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name) {
-    const ReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
-        nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
-// The program has one X connection, so the atoms are looked up once.
-const Atoms& FrameAtoms(xcb_connection_t* connection) {
-    static const Atoms atoms{InternAtom(connection, "_NET_SUPPORTED"),
-                             InternAtom(connection, "_NET_REQUEST_FRAME_EXTENTS"),
-                             InternAtom(connection, "_NET_FRAME_EXTENTS")};
-    return atoms;
-}
-
-// Reads _NET_FRAME_EXTENTS (left, right, top, bottom, in device pixels) off
-// `window` into `margins`, in the window's own pixels, which are device
-// pixels over the device pixel ratio; false while it is not set.
-bool ReadFrameExtents(xcb_connection_t* connection, const QWidget& window, QMarginsF& margins) {
-    const xcb_atom_t extents = FrameAtoms(connection).extents;
-    if (extents == XCB_ATOM_NONE) {
-        return false;
-    }
-    const auto id = static_cast<xcb_window_t>(window.winId());
-    const ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, id, extents, XCB_ATOM_CARDINAL, 0, 4),
-        nullptr));
-    if (!reply || reply->type != XCB_ATOM_CARDINAL || reply->format != 32 ||
-        xcb_get_property_value_length(reply.get()) != 4 * sizeof(uint32_t)) {
-        return false;
-    }
-    const auto* value = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
-    const qreal ratio = window.devicePixelRatioF();
-    margins = QMarginsF(value[0], value[2], value[1], value[3]) / ratio;
-    return true;
-}
-
-// Whether the running window manager lists `wanted` in _NET_SUPPORTED.
-bool IsSupported(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t wanted) {
-    const ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection,
-        xcb_get_property(connection, 0, root, FrameAtoms(connection).supported, XCB_ATOM_ATOM, 0,
-                         4096),
-        nullptr));
-    if (wanted == XCB_ATOM_NONE || !reply || reply->type != XCB_ATOM_ATOM || reply->format != 32) {
-        return false;
-    }
-    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
-    const int count = xcb_get_property_value_length(reply.get()) / 4;
-    return std::find(atoms, atoms + count, wanted) != atoms + count;
-}
-
-} // namespace
-#endif
-
+// The frame the window manager is going to draw around the top-level
+// `window`, which is created but not yet mapped. Asked of the window manager
+// on X11, where a frame is otherwise known only after the window has
+// appeared; empty where there is no window manager, it does not answer in
+// time, or the platform draws no such frame.
 QMarginsF AskFrameMargins([[maybe_unused]] QWidget& window) {
 #ifdef QUILLBROOK_X11
-    xcb_connection_t* connection = X11Connection();
-    if (connection == nullptr) {
-        return {};
-    }
-    const auto id = static_cast<xcb_window_t>(window.winId());
-    const xcb_atom_t request = FrameAtoms(connection).request;
-    const ReplyPtr<xcb_query_tree_reply_t> tree(
-        xcb_query_tree_reply(connection, xcb_query_tree(connection, id), nullptr));
-    if (!tree || !IsSupported(connection, tree->root, request)) {
-        return {};
-    }
-
-    // The window manager answers by setting _NET_FRAME_EXTENTS on the window.
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = id;
-    message.type = request;
-    xcb_send_event(connection, 0, tree->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
-
-    QElapsedTimer waited;
-    waited.start();
-    QMarginsF margins;
-    while (!ReadFrameExtents(connection, window, margins)) {
-        if (waited.elapsed() >= kAnswerWaitMs) {
-            return {};
-        }
-        QThread::usleep(250);
-    }
-    return margins;
+    return x11::RequestFrameExtents(window).value_or(QMarginsF());
 #else
     return {};
 #endif
 }
 
+// The frame around the top-level `window` as far as it is known now, without
+// asking anyone: Qt's own figure, or on X11 the extents the window manager
+// has put on the window.
 QMarginsF KnownFrameMargins(const QWidget& window) {
     const QRect client = window.geometry();
     const QRect outer = window.frameGeometry();
@@ -144,22 +38,27 @@ QMarginsF KnownFrameMargins(const QWidget& window) {
 #ifdef QUILLBROOK_X11
     // Qt takes in the extents only when it handles the window manager's
     // notice of them, which may still be queued.
-    QMarginsF extents;
-    if (xcb_connection_t* connection = X11Connection();
-        margins.isNull() && connection != nullptr &&
-        ReadFrameExtents(connection, window, extents)) {
-        return extents;
+    if (margins.isNull()) {
+        return x11::FrameExtents(window).value_or(margins);
     }
 #endif
     return margins;
 }
 
-namespace {
+// Where `start`, the near edge of a span `length` long, goes on an area from
+// `areaStart` that is `areaLength` long.
+qreal KeptOn(qreal start, qreal length, qreal areaStart, qreal areaLength) {
+    if (length >= areaLength) {
+        return areaStart;
+    }
+    return std::clamp(start, areaStart, areaStart + areaLength - length);
+}
 
-// Moves `window` so that the centre of its frame is `centre`, or as near as
-// whole pixels allow. Frames are reckoned in fractions of a pixel, as a frame
-// of whole device pixels is at a device pixel ratio above 1.
-void CentreFrameOn(QWidget& window, const QPointF& centre) {
+// Moves `window` so that its frame lies where PlaceFrame puts it for
+// `centre` on the available area of the window's screen, in whole pixels.
+// Frames are reckoned in fractions of a pixel, as a frame of whole device
+// pixels is at a device pixel ratio above 1.
+void PlaceFrameOn(QWidget& window, const QPointF& centre) {
     // Where the platform knows the frame before the window is mapped (Windows
     // does), Qt's frame geometry has it; X11 learns it only once the window
     // manager has framed the window, so it is asked for beforehand.
@@ -167,25 +66,43 @@ void CentreFrameOn(QWidget& window, const QPointF& centre) {
     if (frame.isNull()) {
         frame = AskFrameMargins(window);
     }
+    const QScreen* screen =
+        window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRectF area = screen->availableGeometry();
     const QRect client = window.geometry();
-    QRectF outer = QRectF(client).marginsAdded(frame);
-    outer.moveCenter(centre);
-    const QPointF topLeft = outer.topLeft() + QPointF(frame.left(), frame.top());
-    window.setGeometry(QRect(topLeft.toPoint(), client.size()));
+    const QRectF outer = PlaceFrame(QRectF(client).marginsAdded(frame), centre, area);
+    // Rounded to the nearest pixel, but never so that the frame's top or left
+    // edge leaves the area by a fraction.
+    QPointF topLeft = outer.topLeft() + QPointF(frame.left(), frame.top());
+    QPoint at = topLeft.toPoint();
+    at.setX(std::max(at.x(), static_cast<int>(std::ceil(area.left() + frame.left()))));
+    at.setY(std::max(at.y(), static_cast<int>(std::ceil(area.top() + frame.top()))));
+    window.setGeometry(QRect(at, client.size()));
 }
 
 } // namespace
 
+QRectF PlaceFrame(const QRectF& frame, const QPointF& centre, const QRectF& area) {
+    QRectF placed = frame;
+    placed.moveCenter(centre);
+    placed.moveTopLeft(QPointF(KeptOn(placed.left(), placed.width(), area.left(), area.width()),
+                               KeptOn(placed.top(), placed.height(), area.top(), area.height())));
+    return placed;
+}
+
 void CentreOnScreen(QWidget& window) {
     if (QScreen* where =
             window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen()) {
-        CentreFrameOn(window, QRectF(where->availableGeometry()).center());
+        PlaceFrameOn(window, QRectF(where->availableGeometry()).center());
     }
 }
 
 void CentreOnOwner(QWidget& window, const QWidget& owner) {
     const QWidget& top = *owner.window();
-    CentreFrameOn(window, QRectF(top.geometry()).marginsAdded(KnownFrameMargins(top)).center());
+    PlaceFrameOn(window, QRectF(top.geometry()).marginsAdded(KnownFrameMargins(top)).center());
 }
 
 } // namespace quillbrook

@@ -8,6 +8,10 @@
 #include <QImage>
 #include <QPixmap>
 #include <QResource>
+#include <QStringList>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 // The resources are compiled into a static library, so nothing would pull
 // them into a program unless something refers to their registration.
@@ -20,6 +24,74 @@ static void LoadResources() {
 }
 
 namespace quillbrook {
+
+namespace {
+
+// What the watch holds back: messages of the platform plugins' categories
+// ("qt.qpa.xcb: could not connect to display :5"), each with its context.
+struct HeldMessage {
+    QtMsgType type;
+    QString category;
+    QString text;
+};
+QList<HeldMessage>* heldMessages = nullptr;
+QtMessageHandler handlerBeforeWatch = nullptr;
+
+void WatchPlatformStart(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    const bool platform =
+        context.category != nullptr && std::strncmp(context.category, "qt.qpa.", 7) == 0;
+    if (type == QtFatalMsg) {
+        // Qt's own fatal message names every plugin and advises
+        // reinstalling; the first complaint of the platform says why.
+        QString why = text.section(QLatin1Char('\n'), 0, 0);
+        for (const HeldMessage& held : *heldMessages) {
+            if (held.category.startsWith(QLatin1String("qt.qpa."))) {
+                why = held.text;
+                break;
+            }
+        }
+        std::fprintf(stderr, "quillbrook: cannot show its window: %s\n", qPrintable(why.trimmed()));
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (platform) {
+        heldMessages->append({type, QString::fromLatin1(context.category), text});
+        return;
+    }
+    if (handlerBeforeWatch != nullptr) {
+        handlerBeforeWatch(type, context, text);
+    }
+}
+
+} // namespace
+
+PlatformStartWatch::PlatformStartWatch() {
+    heldMessages = new QList<HeldMessage>;
+    previous_ = qInstallMessageHandler(WatchPlatformStart);
+    handlerBeforeWatch = previous_;
+}
+
+PlatformStartWatch::~PlatformStartWatch() {
+    Started();
+}
+
+void PlatformStartWatch::Started() {
+    if (!watching_) {
+        return;
+    }
+    watching_ = false;
+    qInstallMessageHandler(previous_);
+    const QList<HeldMessage> held = std::move(*heldMessages);
+    delete heldMessages;
+    heldMessages = nullptr;
+    for (const HeldMessage& message : held) {
+        const QByteArray category = message.category.toLatin1();
+        const QMessageLogContext context(nullptr, 0, nullptr, category.constData());
+        if (previous_ != nullptr) {
+            previous_(message.type, context, message.text);
+        }
+    }
+}
 
 QString StyleResource(const QString& styleName) {
     return QStringLiteral(":/styles/%1.qss").arg(styleName);

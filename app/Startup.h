@@ -2,8 +2,29 @@
 
 #include <QIcon>
 #include <QString>
+#include <QtMessageHandler>
 
 namespace quillbrook {
+
+// From construction to Started(), a platform that cannot be reached when the
+// application object is constructed (no display, say) ends the program with
+// one line on standard error and status 1, instead of Qt's fatal message and
+// the core dump of its abort. The platform plugins' own messages are held
+// back meanwhile and passed on once the platform is up.
+class PlatformStartWatch {
+public:
+    PlatformStartWatch();
+    ~PlatformStartWatch();
+    PlatformStartWatch(const PlatformStartWatch&) = delete;
+    PlatformStartWatch& operator=(const PlatformStartWatch&) = delete;
+
+    // The application object exists: hands on what was held back.
+    void Started();
+
+private:
+    QtMessageHandler previous_;
+    bool watching_ = true;
+};
 
 // The visual style the program starts with, and where it travels.
 inline constexpr const char* kStyleName = "Silver";

@@ -1,11 +1,14 @@
 #include "app/Main.h"
-
+#include "app/Signals.h"
 #include "app/Startup.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    quillbrook::PlatformStartWatch watch;
     QApplication application(argc, argv);
+    watch.Started();
+    quillbrook::CloseWindowsOnTerminationSignals();
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLBROOK_VERSION));
     QApplication::setWindowIcon(quillbrook::ApplicationIcon());
     quillbrook::RegisterTahoma();

@@ -34,9 +34,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # SQLite is opened with dlopen when the names database is first opened, so
 # the binary has no DT_NEEDED entry for it and dpkg-shlibdeps cannot see it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsqlite3-0")
-# The window prefers Tahoma, which the program registers from Wine's fonts
-# when they are there; without them it falls back to the default sans font.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine")
+# The window's layout is made for Tahoma, which the program registers from
+# Wine's fonts: in the wider default sans font the captions are cut.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsqlite3-0, fonts-wine")
 
 include(CPack)

@@ -4,6 +4,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPixmap>
 #include <QtTest>
@@ -76,6 +78,18 @@ private slots:
         QCOMPARE(form_->size(), QSize(527, 594));
         // What is painted: 1054 x 1188 device pixels at a ratio of 2.
         QCOMPARE(form_->grab().size(), QSize(527, 594) * ratio);
+    }
+
+    void captionsAreDrawnInTheTahomaOfWinesFonts() {
+        // The package depends on fonts-wine for this file; the captions below
+        // are measured in it. In the default sans font some are cut.
+        QVERIFY(QFile::exists(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf")));
+        for (QWidget* control : captionedControls()) {
+            const QFontInfo font(control->font());
+            QVERIFY2(font.family() == QStringLiteral("Tahoma"),
+                     qPrintable(control->objectName() + QStringLiteral(" is drawn in ") +
+                                font.family()));
+        }
     }
 
     void everyCaptionAndListItemFitsItsControl() {

@@ -471,6 +471,40 @@ private slots:
         QVERIFY(control<QLineEdit>("TName")->text().isEmpty());
     }
 
+    void keysOnTheFocusedControlPressGenerateNameOnlyWhereTheyShould_data() {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("presses");
+        QTest::newRow("Space on the button") << "BGenerate" << int(Qt::Key_Space) << true;
+        QTest::newRow("Return on the button") << "BGenerate" << int(Qt::Key_Return) << true;
+        QTest::newRow("keypad Enter on the button") << "BGenerate" << int(Qt::Key_Enter) << true;
+        QTest::newRow("Escape on the button") << "BGenerate" << int(Qt::Key_Escape) << false;
+        QTest::newRow("a letter on the button") << "BGenerate" << int(Qt::Key_G) << false;
+        // The window has no default button: Return elsewhere presses nothing.
+        QTest::newRow("Return on the gender list") << "CGender" << int(Qt::Key_Return) << false;
+        QTest::newRow("Return on the name box") << "TName" << int(Qt::Key_Return) << false;
+    }
+    void keysOnTheFocusedControlPressGenerateNameOnlyWhereTheyShould() {
+        QFETCH(QString, focused);
+        QFETCH(int, key);
+        QFETCH(bool, presses);
+        makeForm(Fixture::OneName);
+        activate();
+        settle(); // the first tick opens the file
+        QWidget* target = form_->findChild<QWidget*>(focused);
+        QVERIFY(target != nullptr);
+        target->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), target);
+        QSignalSpy pressed(control<QPushButton>("BGenerate"), &QPushButton::clicked);
+
+        QTest::keyClick(target, static_cast<Qt::Key>(key),
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        settle();
+        QCOMPARE(pressed.count(), presses ? 1 : 0);
+        QCOMPARE(control<QLineEdit>("TName")->text(),
+                 presses ? QStringLiteral("Tom Lee") : QString());
+    }
+
     void tabOrderFollowsTheLayout_data() {
         QTest::addColumn<bool>("specific");
         QTest::addColumn<QStringList>("order");

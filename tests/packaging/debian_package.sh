@@ -53,7 +53,9 @@ for library in libqt6widgets6 libqt6gui6 libqt6core6 libstdc++6 libc6; do
     check "Depends has $library with a version from its shlibs" depends_on "$library" ">="
 done
 check "Depends has libsqlite3-0" depends_on libsqlite3-0 ""
-check "Recommends fonts-wine" test "$(field Recommends)" = fonts-wine
+# The captions fit only in the Tahoma that the window is laid out for.
+check "Depends has fonts-wine" depends_on fonts-wine ""
+check "recommends nothing" test -z "$(field Recommends)"
 
 # Every file the package holds, and nothing else (no test programs, no
 # build helpers, nothing under /usr/local).
