@@ -160,6 +160,36 @@ private slots:
         QVERIFY(!box.isVisible());
     }
 
+    void aTextIsDrawnWholeUpToExactlyTheBoundAndCutOneCharacterBeyond_data() {
+        QTest::addColumn<QString>("unit"); // one character, of one or two UTF-16 units
+        QTest::addColumn<int>("length");   // in characters
+        QTest::addColumn<bool>("whole");
+        const QString ascii = QStringLiteral("a");
+        const QString beyondTheBmp = QString::fromUcs4(U"\U0001D49C"); // mathematical script A
+        QTest::newRow("999 characters") << ascii << 999 << true;
+        QTest::newRow("exactly 1,000") << ascii << 1000 << true;
+        QTest::newRow("1,001") << ascii << 1001 << false;
+        QTest::newRow("exactly 1,000 beyond the BMP") << beyondTheBmp << 1000 << true;
+        QTest::newRow("1,001 beyond the BMP") << beyondTheBmp << 1001 << false;
+    }
+    void aTextIsDrawnWholeUpToExactlyTheBoundAndCutOneCharacterBeyond() {
+        QFETCH(QString, unit);
+        QFETCH(int, length);
+        QFETCH(bool, whole);
+        // Blanks between short words, so that nothing else is added to it.
+        QString text;
+        for (int i = 0; i < length; ++i) {
+            text += i % 3 == 2 ? QStringLiteral(" ") : unit;
+        }
+        ErrorBox box(QMessageBox::Critical, QStringLiteral("Quillbrook"), text, QMessageBox::Ok);
+        if (whole) {
+            QCOMPARE(box.text(), text);
+        } else {
+            QCOMPARE(box.text(), text.chopped(unit.size()) + QChar(u'\u2026'));
+        }
+        QCOMPARE(box.fullText(), text);
+    }
+
     void aTextUpToTheBoundIsDrawnWhole() {
         const QString message =
             QStringLiteral("ab ").repeated(quillbrook::kErrorBoxDrawnLength / 3);

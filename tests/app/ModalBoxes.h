@@ -19,6 +19,7 @@ struct SeenBox {
     int buttonCount = 0;
     QWidget* owner = nullptr;
     bool modal = false;
+    QRect frame; // where it was on screen, frame included
 };
 
 // Answers every modal message box that opens while it lives, as a user would
@@ -51,6 +52,7 @@ private:
         seen.buttonCount = static_cast<int>(box->buttons().size());
         seen.owner = box->parentWidget();
         seen.modal = box->isModal();
+        seen.frame = box->frameGeometry();
         seen_.append(seen);
         if (!box->buttons().isEmpty()) {
             box->buttons().constFirst()->click();

@@ -403,6 +403,54 @@ private slots:
                                 .arg(screenCentre.y())));
     }
 
+    void anEnginesMessageBeyondAsciiReadsAsTheEngineWroteIt_data() {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("Polish letters") << QStringLiteral("Łódź");
+        QTest::newRow("Greek and a combining mark") << QStringLiteral("Αθήνα\u0301");
+        QTest::newRow("beyond the BMP") << QString::fromUcs4(U"\U0001F5FA\u5730\u56FE");
+    }
+    void anEnginesMessageBeyondAsciiReadsAsTheEngineWroteIt() {
+        QFETCH(QString, table);
+        // The engine's message names a table the file's view reads and that
+        // is gone; the engine writes it in UTF-8.
+        WriteNamesFile(namesFile(), QStringLiteral("CREATE TABLE \"%1\" (x);"
+                                                   "CREATE VIEW RNames AS SELECT * FROM \"%1\";"
+                                                   "DROP TABLE \"%1\";")
+                                        .arg(table));
+        form_ = std::make_unique<TForm1>(nullptr, namesFile().toStdString());
+        showAndSettle();
+        ModalBoxes boxes;
+        clickGenerate();
+        settle();
+        QCOMPARE(boxes.seen().size(), 1);
+        QCOMPARE(boxes.seen().front().text, QStringLiteral("no such table: main.%1.").arg(table));
+    }
+
+    void anErrorBoxIsCentredOnTheWindowWhereverTheUserMovedIt_data() {
+        QTest::addColumn<QPoint>("movedTo");
+        QTest::newRow("left and up") << QPoint(10, 5);
+        QTest::newRow("right") << QPoint(300, 60);
+        QTest::newRow("down") << QPoint(80, 150);
+    }
+    void anErrorBoxIsCentredOnTheWindowWhereverTheUserMovedIt() {
+        QFETCH(QPoint, movedTo);
+        makeForm(Fixture::NotADatabase);
+        showAndSettle();
+        ModalBoxes boxes;
+        form_->move(movedTo);
+        QTRY_COMPARE(form_->frameGeometry().topLeft(), movedTo);
+        for (int click = 0; click < 2; ++click) {
+            clickGenerate();
+            settle();
+        }
+        QCOMPARE(boxes.seen().size(), 2);
+        for (const auto& seen : boxes.seen()) {
+            const QPoint off = seen.frame.center() - form_->frameGeometry().center();
+            QVERIFY2(off.manhattanLength() <= 2,
+                     qPrintable(QStringLiteral("box centre %1 px off").arg(off.manhattanLength())));
+        }
+    }
+
     void fontsAreTahomaAtTheirPixelSizes_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<int>("pixels");

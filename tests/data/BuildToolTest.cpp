@@ -3,11 +3,13 @@
 #include "Support.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <numeric>
 #include <set>
 #include <sqlite3.h>
+#include <stdlib.h>
 #include <string>
 #include <vector>
 
@@ -508,6 +510,59 @@ TEST(BuildTool, RebuildingTheRepositorySourcesGivesTheSameBytes) {
     EXPECT_TRUE(bytes == ReadBytes(dir / "second.sqlite")) << "two runs gave different files";
     EXPECT_TRUE(bytes == ReadBytes(QB_NAMES_DATABASE))
         << "the built database differs from a fresh build of the same sources";
+}
+
+// Copies the folder `from` into `to`, creating the entries of each folder in
+// name order.
+void CopyInNameOrder(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::filesystem::create_directories(to);
+    std::vector<std::filesystem::directory_entry> entries{std::filesystem::directory_iterator(from),
+                                                          std::filesystem::directory_iterator{}};
+    std::sort(entries.begin(), entries.end());
+    for (const auto& entry : entries) {
+        const auto target = to / entry.path().filename();
+        if (entry.is_directory()) {
+            CopyInNameOrder(entry.path(), target);
+        } else {
+            std::filesystem::copy_file(entry.path(), target);
+        }
+    }
+}
+
+TEST(BuildTool, ACopyOfTheSourcesInAnotherFolderGivesTheSameBytes) {
+    // Another folder, at another depth and, where there is one, on a
+    // tmpfs, whose folders list their files newest first: the copy's files
+    // come in another order than the repository's, and under another path.
+    std::filesystem::path base = std::filesystem::temp_directory_path();
+    if (std::filesystem::is_directory("/dev/shm")) {
+        base = "/dev/shm";
+    }
+    std::string pattern = (base / "quillbrook-sources-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path copyRoot = pattern;
+    struct Remove {
+        std::filesystem::path path;
+        ~Remove() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } removeCopy{copyRoot};
+    const std::filesystem::path copy = copyRoot / "elsewhere" / "names";
+    CopyInNameOrder(QB_NAMES_SOURCES, copy);
+
+    TempDir dir;
+    // The shipped row count, and one that is no multiple of a thousand.
+    for (const std::string rows : {"", "--rows 1234"}) {
+        SCOPED_TRACE(rows.empty() ? "the shipped row count" : rows);
+        const auto original = RunTool(QB_NAMES_SOURCES, dir / "original.sqlite", rows);
+        const auto copied = RunTool(copy, dir / "copied.sqlite", rows);
+        ASSERT_EQ(original.exitCode, 0) << original.errors;
+        ASSERT_EQ(copied.exitCode, 0) << copied.errors;
+        const std::string bytes = ReadBytes(dir / "original.sqlite");
+        EXPECT_GT(bytes.size(), 100000u);
+        EXPECT_TRUE(bytes == ReadBytes(dir / "copied.sqlite"))
+            << "the copy in " << copy << " gave another file";
+    }
 }
 
 } // namespace

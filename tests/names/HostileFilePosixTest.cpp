@@ -173,6 +173,88 @@ TEST_F(HostileFileTest, TheTimeLimitStopsCompilingToo) {
     EXPECT_EQ(patient.Execute(kMaleAll).FieldByName("GivenName").AsString(), "Ann");
 }
 
+TEST_F(HostileFileTest, TheTimeLimitStopsReadingTheSchemaToo) {
+    // 40,000 views in a file of 2 MB: the engine reads them all, running
+    // through the schema on its virtual machine, before it can compile the
+    // first statement, and that alone takes it longer than a second.
+    const std::string file = MakeFile(
+        kSchema +
+        "PRAGMA writable_schema = ON;"
+        "INSERT INTO sqlite_schema (type, name, tbl_name, rootpage, sql) "
+        "SELECT 'view', 'v' || n, 'v' || n, 0, 'CREATE VIEW v' || n || ' AS SELECT 1' FROM "
+        "(WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 40000) "
+        "SELECT n FROM r);");
+    const auto timed = [&](SQLConnection& connection) {
+        connection.SetConnected(true);
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            connection.Execute(kMaleAll);
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(std::string(e.what()), "interrupted");
+        }
+        return std::chrono::steady_clock::now() - started;
+    };
+    EngineWatch watch;
+    SQLConnection bounded(file, DefaultSqliteLibraryName(), 20ms);
+    const auto stopped = timed(bounded);
+    EXPECT_TRUE(watch.statements().empty()) << "it ran: " << watch.statements().front();
+
+    // Stopped while it read, not once it had read it all.
+    SQLConnection patient(file);
+    const auto whole = timed(patient);
+    EXPECT_LT(stopped * 4, whole) << std::chrono::duration<double>(stopped).count() << " s of "
+                                  << std::chrono::duration<double>(whole).count() << " s";
+}
+
+TEST_F(HostileFileTest, TheProgramsTimeLimitIsTenSecondsAndNoMore) {
+    const std::string file =
+        MakeFile("CREATE VIEW RNames AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL "
+                 "SELECT n + 1 FROM r) SELECT 'Welsh' AS NAME_SET, 'male' AS GENDER, "
+                 "'x' || n AS GivenName, '' AS MiddleInitial, '' AS Surname FROM r;");
+    // The connection as the window makes it, apart, so that a statement
+    // nothing stops fails the test instead of hanging it.
+    const int status = ExitStatusWithin(
+        [&] {
+            SQLConnection connection(file);
+            connection.SetConnected(true);
+            const auto started = std::chrono::steady_clock::now();
+            try {
+                connection.Execute(kMaleAll);
+                return 10;
+            } catch (const DatabaseError& e) {
+                if (std::string(e.what()) != "interrupted") {
+                    return 11;
+                }
+            }
+            const auto took = std::chrono::steady_clock::now() - started;
+            return took < 10s ? 12 : took > 11s ? 13 : 0;
+        },
+        30s);
+    EXPECT_EQ(status, 0) << "-1: never stopped; 10: no failure; 11: another failure; "
+                            "12: stopped before 10 s; 13: stopped after more than 11 s";
+}
+
+TEST_F(HostileFileTest, ANamesFileThatIsALinkToADatabaseOpensThroughIt) {
+    const std::string real =
+        MakeFile("PRAGMA journal_mode=WAL;" + kSchema +
+                     "INSERT INTO RNames VALUES ('Welsh','male','Rhys','T.','Evans');",
+                 "real.sqlite");
+    std::filesystem::create_directory(dir / "links");
+    // A link by its absolute path, one by a relative path, and a link to a link.
+    std::filesystem::create_symlink(real, dir / "links" / "absolute.sqlite");
+    std::filesystem::create_symlink("../real.sqlite", dir / "links" / "relative.sqlite");
+    std::filesystem::create_symlink("relative.sqlite", dir / "links" / "chained.sqlite");
+    for (const char* link : {"absolute.sqlite", "relative.sqlite", "chained.sqlite"}) {
+        SCOPED_TRACE(link);
+        SQLConnection connection((dir / "links" / link).string());
+        connection.SetConnected(true);
+        EXPECT_EQ(connection.Execute(kMaleAll).FieldByName("GivenName").AsString(), "Rhys");
+        // The side files lie beside the real file, not beside the link.
+        EXPECT_TRUE(std::filesystem::exists(real + "-wal"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "links" / (std::string(link) + "-wal")));
+    }
+}
+
 TEST_F(HostileFileTest, TheEngineIsLoadedOnlyFromTheSystemsLibraryFolders) {
     // An imposter engine lies beside the names file under the engine's own
     // name, and in a folder below it, as a folder from elsewhere may hold.
