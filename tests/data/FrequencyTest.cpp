@@ -30,7 +30,6 @@ const std::map<std::string, std::string>& RankedOnly() {
         {"Australian/greek", "no counts of Greek Australians' names are published"},
         {"Australian/vietnamese", "no counts of Vietnamese Australians' names are published"},
         {"Australian/lebanese", "no counts of Lebanese Australians' names are published"},
-        {"Brazilian", "ranked from knowledge, not yet weighted"},
         {"Eritrean", "ranked from knowledge, not yet weighted"},
         {"Greenlandish", "given names in order of use: Statistics Greenland publishes top tens, "
                          "not counts"},

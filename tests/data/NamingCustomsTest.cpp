@@ -62,7 +62,7 @@ const std::map<std::string, InitialsRule>& InitialsRules() {
     static const std::map<std::string, InitialsRule> categories{
         {"Russian", Fathers},       {"Chechen", Fathers},       {"Arabic", Fathers},
         {"Eritrean", Fathers},      {"Icelandic", MiddleNames}, {"Hispanic", MiddleNames},
-        {"Brazilian", OwnNames},    {"Persian", MiddleNames},   {"Vietnamese", MiddleNames},
+        {"Brazilian", MiddleNames}, {"Persian", MiddleNames},   {"Vietnamese", MiddleNames},
         {"Polish", MiddleNames},    {"Greenlandish", OwnNames}, {"Dutch", MiddleNames},
         {"Swedish", MiddleNames},   {"Norwegian", MiddleNames}, {"Italian", MiddleNames},
         {"Hungarian", MiddleNames}, {"Scottish", MiddleNames},  {"Welsh", MiddleNames},
