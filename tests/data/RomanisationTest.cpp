@@ -407,9 +407,15 @@ YoBrokenBetweenGivenNameAndSurname(const CategorySource& source,
         if (entry.kind != Kind::Given || entry.name.find("yo") == std::string::npos) {
             continue;
         }
-        std::string stem = entry.name;
-        for (auto at = stem.find("yo"); at != std::string::npos; at = stem.find("yo", at)) {
-            stem.replace(at, 2, "e");
+        // Built by appending: GCC 12 at -O3 warns falsely on replace() here.
+        std::string stem;
+        for (size_t at = 0; at < entry.name.size();) {
+            if (entry.name.compare(at, 2, "yo") == 0) {
+                stem += 'e';
+                at += 2;
+            } else {
+                stem += entry.name[at++];
+            }
         }
         if (EndsWith(stem, "a")) { // Alyona: Alenin
             stem = DropEnd(stem, 1);
