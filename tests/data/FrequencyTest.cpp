@@ -23,14 +23,18 @@ using testing::Lines;
 // every list the same fall-off, which the cap may then flatten at the top.
 const std::map<std::string, std::string>& RankedOnly() {
     static const std::map<std::string, std::string> categories{
-        {"American", "the knowledge additions to the weighted lists are ranked"},
-        {"Arabic", "ranked from knowledge, not yet weighted"},
+        {"American/hispanic", "the SSA's counts do not tell Hispanic Americans' names apart"},
+        {"American/asian", "the SSA's counts do not tell Asian Americans' names apart"},
+        {"American/south-asian", "the SSA's counts do not tell South Asian Americans' names apart"},
+        {"American/south-asian-muslim",
+         "the SSA's counts do not tell South Asian Muslim Americans' names apart"},
+        {"Arabic", "no count of names is published for the Arab world as a whole"},
         {"Australian/chinese", "no counts of Chinese Australians' names are published"},
         {"Australian/italian", "no counts of Italian Australians' names are published"},
         {"Australian/greek", "no counts of Greek Australians' names are published"},
         {"Australian/vietnamese", "no counts of Vietnamese Australians' names are published"},
         {"Australian/lebanese", "no counts of Lebanese Australians' names are published"},
-        {"Eritrean", "ranked from knowledge, not yet weighted"},
+        {"Eritrean", "Eritrea publishes no count of names and has held no census"},
         {"Greenlandish", "given names in order of use: Statistics Greenland publishes top tens, "
                          "not counts"},
         {"Polish", "weighted by PESEL counts; Nowak is borne by under 1 % of Poles and the tenth "

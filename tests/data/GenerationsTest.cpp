@@ -424,6 +424,23 @@ const std::map<std::pair<std::string, std::string>, Markers>& GenerationMarkers(
            "Maria Eduarda", "Ana Júlia", "Isabela", "Yasmin",      "Giovanna",    "Lívia",
            "Bianca",        "Caroline",  "Thaís",   "Isadora",     "Milena",      "Nicole",
            "Rafaela",       "Natália",   "Luana",   "Maria Clara", "Maria Luiza", "Ana Luiza"}}},
+        {{"American", "male"},
+         {{"Gary",    "Larry", "Dennis", "Ronald",  "Kenneth", "Gregory", "Terry",   "Donald",
+           "Douglas", "Roger", "Randy",  "Dale",    "Wayne",   "Ricky",   "Keith",   "Bruce",
+           "Craig",   "Jerry", "Gerald", "Roy",     "Ralph",   "Carl",    "Harold",  "Mark",
+           "Jeffrey", "Scott", "Steven", "Timothy", "Rodney",  "Russell", "Randall", "Phillip",
+           "Bobby",   "Billy", "Danny",  "Johnny",  "Jimmy",   "Tommy"},
+          {"Tyler",  "Austin",   "Brandon",   "Jacob",     "Ethan",  "Dylan", "Zachary", "Logan",
+           "Hunter", "Noah",     "Cody",      "Kyle",      "Jordan", "Caleb", "Nathan",  "Cameron",
+           "Connor", "Justin",   "Christian", "Evan",      "Hayden", "Jared", "Devin",   "Trevor",
+           "Joshua", "Nicholas", "Ryan",      "Alexander", "Sean",   "Jose",  "Luis"}}},
+        {{"American", "female"},
+         {{"Linda", "Barbara", "Patricia", "Carol",  "Sharon", "Deborah", "Susan", "Donna",
+           "Debra", "Brenda",  "Cynthia",  "Pamela", "Nancy",  "Karen",   "Diane", "Judy",
+           "Janet", "Kathy",   "Cheryl",   "Joyce",  "Gail",   "Teresa",  "Denise"},
+          {"Ashley",   "Jessica", "Brittany", "Samantha", "Emily",   "Hannah",  "Madison", "Taylor",
+           "Alexis",   "Kayla",   "Megan",    "Lauren",   "Abigail", "Olivia",  "Brianna", "Alyssa",
+           "Courtney", "Chelsea", "Sydney",   "Haley",    "Morgan",  "Destiny", "Kaitlyn"}}},
     };
     return markers;
 }
