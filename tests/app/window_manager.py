@@ -186,8 +186,9 @@ def check_window(checks, session, program, folders):
     desktop.app.settle()
     window_user.generate()
     desktop.app.settle()
+    shown = window_user.copy_name()
     checks.check("a name is generated and copied under the window manager",
-                 window_user.copy_name() == "Maarten Visser")
+                 shown == "Maarten Visser", repr(shown))
     checks.check("the program still runs", desktop.app.running())
 
 
@@ -267,8 +268,9 @@ def check_high_dpi(checks, session, program, folders):
     desktop.app.settle()
     user.generate()
     desktop.app.settle()
-    checks.check("a name is generated and copied at scale factor 2",
-                 user.copy_name() == "Maarten Visser")
+    shown = user.copy_name()
+    checks.check("a name is generated and copied at scale factor 2", shown == "Maarten Visser",
+                 repr(shown))
 
 
 CASES = {

@@ -16,6 +16,9 @@ class NativeProgram:
     the desktop's own variables and ENVIRONMENT, as a desktop menu does."""
 
     accessible = True
+    # Seconds a copy may take to reach the X clipboard after the program has
+    # handled the copy key; a program of this system takes it at once.
+    clipboard_delay = 1
 
     def __init__(self, path, *, user=None, environment=None, arguments=(),
                  inherit_environment=True):

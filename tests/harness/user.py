@@ -92,22 +92,23 @@ class Person:
 
     def copy(self, app, window, keys=("ctrl+c",)):
         """Presses KEYS (the copy key) at WINDOW and returns what a paste would
-        then give, or None when the keys copied nothing. The clipboard is
-        taken first, so that an earlier copy cannot pass for this one."""
-        self.display.take_clipboard()
+        then give, or None when the keys copied nothing: the clipboard must
+        have been taken anew, so that an earlier copy cannot pass for this
+        one. The clipboard itself is left alone."""
+        before = self.display.copies_so_far()
         self.focus(window)
         self.press(*keys)
         app.responds(window)
-        # A program answers the ping after it handled the keys; a program that
-        # keeps its clipboard in a thread of its own (Wine) may take longer.
-        timeout = getattr(app.launcher, "clipboard_delay", 1)
-        if not wait_until(lambda: self.display.clipboard_owner() != self.display.own_window,
-                          timeout):
+        # A program answers the ping after it handled the keys; Wine hands the
+        # text to X from a process of its own, later (its launcher says how much).
+        if not wait_until(lambda: self.display.copies_so_far() > before,
+                          app.launcher.clipboard_delay):
             return NOTHING_COPIED
         return read_clipboard()
 
 
 def read_clipboard(timeout=10):
-    shown = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True,
-                           timeout=timeout)
+    """The clipboard's text, as a paste in a UTF-8 desktop asks for it."""
+    shown = subprocess.run(["xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"],
+                           capture_output=True, timeout=timeout)
     return shown.stdout.decode("utf-8", errors="backslashreplace")

@@ -82,7 +82,15 @@ class PointerWindow(_Window):
         """Clicks into the name box, selects all and copies: the shown name
         ("" if nothing was copied)."""
         self.person.focus(self.main)
-        self.person.click(self.name_box.point())
+        box = self.name_box
+        # A click a window manager takes for itself (just after a restore,
+        # say) does not reach the box: the tree tells when one did.
+        for _ in range(3):
+            self.person.click(box.point())
+            if wait_until(lambda: box.has_state("FOCUSED"), 1):
+                break
+        else:
+            raise RuntimeError("three clicks did not put the focus into the name box")
         return self.person.copy(self.app, self.main, keys=("ctrl+a", "ctrl+c")) or ""
 
     def _choose(self, label, items, index):

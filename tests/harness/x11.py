@@ -2,8 +2,7 @@
 
 One `Display` is one client connection. It listens on the root window for
 structure events, so that the replies to _NET_WM_PING (which a client sends
-to the root window) reach it, and it owns one unmapped window of its own,
-with which it can take the clipboard away from everybody else.
+to the root window) reach it.
 """
 
 import ctypes
@@ -12,6 +11,7 @@ import time
 
 _xlib = ctypes.CDLL("libX11.so.6")
 _xtst = ctypes.CDLL("libXtst.so.6")
+_xfixes = ctypes.CDLL("libXfixes.so.3")
 
 Window = ctypes.c_ulong
 Atom = ctypes.c_ulong
@@ -26,6 +26,8 @@ SUBSTRUCTURE_REDIRECT_MASK = 1 << 20
 REVERT_TO_PARENT = 2
 IS_VIEWABLE = 2
 ANY_PROPERTY_TYPE = 0
+XFIXES_SELECTION_NOTIFY = 0
+XFIXES_SET_SELECTION_OWNER_NOTIFY_MASK = 1 << 0
 
 
 class ClientMessageEvent(ctypes.Structure):
@@ -41,10 +43,26 @@ class ClientMessageEvent(ctypes.Structure):
     ]
 
 
+class SelectionNotifyEvent(ctypes.Structure):
+    # XFixes' report of a new owner of a selection.
+    _fields_ = [
+        ("type", ctypes.c_int),
+        ("serial", ctypes.c_ulong),
+        ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p),
+        ("window", Window),
+        ("subtype", ctypes.c_int),
+        ("owner", Window),
+        ("selection", Atom),
+        ("timestamp", ctypes.c_ulong),
+        ("selection_timestamp", ctypes.c_ulong),
+    ]
+
+
 class Event(ctypes.Union):
     # XEvent is padded to 24 longs.
     _fields_ = [("type", ctypes.c_int), ("xclient", ClientMessageEvent),
-                ("pad", ctypes.c_long * 24)]
+                ("xselection", SelectionNotifyEvent), ("pad", ctypes.c_long * 24)]
 
 
 class WindowAttributes(ctypes.Structure):
@@ -98,10 +116,6 @@ _declare(_xlib.XGetWindowProperty, ctypes.c_int, _p, Window, Atom, ctypes.c_long
          ctypes.c_long, ctypes.c_int, Atom, ctypes.POINTER(Atom),
          ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
          ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p))
-_declare(_xlib.XCreateSimpleWindow, Window, _p, Window, ctypes.c_int, ctypes.c_int,
-         ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong)
-_declare(_xlib.XSetSelectionOwner, ctypes.c_int, _p, Atom, Window, ctypes.c_ulong)
-_declare(_xlib.XGetSelectionOwner, Window, _p, Atom)
 _declare(_xlib.XSetInputFocus, ctypes.c_int, _p, Window, ctypes.c_int, ctypes.c_ulong)
 _declare(_xlib.XGetInputFocus, ctypes.c_int, _p, ctypes.POINTER(Window),
          ctypes.POINTER(ctypes.c_int))
@@ -109,6 +123,9 @@ _declare(_xlib.XResizeWindow, ctypes.c_int, _p, Window, ctypes.c_uint, ctypes.c_
 _declare(_xlib.XStringToKeysym, ctypes.c_ulong, ctypes.c_char_p)
 _declare(_xlib.XKeysymToKeycode, ctypes.c_ubyte, _p, ctypes.c_ulong)
 _declare(_xlib.XSetErrorHandler, _p, _ERROR_HANDLER)
+_declare(_xfixes.XFixesQueryExtension, ctypes.c_int, _p, ctypes.POINTER(ctypes.c_int),
+         ctypes.POINTER(ctypes.c_int))
+_declare(_xfixes.XFixesSelectSelectionInput, None, _p, Window, Atom, ctypes.c_ulong)
 _declare(_xtst.XTestFakeMotionEvent, ctypes.c_int, _p, ctypes.c_int, ctypes.c_int,
          ctypes.c_int, ctypes.c_ulong)
 _declare(_xtst.XTestFakeButtonEvent, ctypes.c_int, _p, ctypes.c_uint, ctypes.c_int,
@@ -146,7 +163,16 @@ class Display:
         self._pings = 0
         _xlib.XSelectInput(self._display, self.root,
                            STRUCTURE_NOTIFY_MASK | SUBSTRUCTURE_NOTIFY_MASK)
-        self.own_window = _xlib.XCreateSimpleWindow(self._display, self.root, 0, 0, 1, 1, 0, 0, 0)
+        # Every time a client takes the clipboard, XFixes says so: a copy is
+        # seen even when the same program copies again.
+        event_base, error_base = ctypes.c_int(), ctypes.c_int()
+        if not _xfixes.XFixesQueryExtension(self._display, ctypes.byref(event_base),
+                                            ctypes.byref(error_base)):
+            raise XError("the X server has no XFixes extension")
+        self._selection_notify = event_base.value + XFIXES_SELECTION_NOTIFY
+        _xfixes.XFixesSelectSelectionInput(self._display, self.root, self.atom("CLIPBOARD"),
+                                           XFIXES_SET_SELECTION_OWNER_NOTIFY_MASK)
+        self.clipboard_copies = 0
         _xlib.XSync(self._display, 0)
 
     def close(self):
@@ -315,6 +341,7 @@ class Display:
         while True:
             while _xlib.XPending(self._display):
                 _xlib.XNextEvent(self._display, ctypes.byref(event))
+                self._note(event)
                 message = event.xclient
                 if (event.type == CLIENT_MESSAGE and message.window == self.root
                         and message.data[0] == self.atom("_NET_WM_PING")
@@ -326,20 +353,26 @@ class Display:
             select.select([fd], [], [], min(left, 0.05))
 
     def drain(self):
-        """Drops the structure events queued since the last ping."""
+        """Reads the events queued since the last ping: it notes the copies
+        among them and drops the rest."""
         event = Event()
         while _xlib.XPending(self._display):
             _xlib.XNextEvent(self._display, ctypes.byref(event))
+            self._note(event)
+
+    def _note(self, event):
+        if (event.type == self._selection_notify and event.xselection.owner != NONE
+                and event.xselection.selection == self.atom("CLIPBOARD")):
+            self.clipboard_copies += 1
 
     # ---- the clipboard and the focus ---------------------------------------
 
-    def take_clipboard(self):
-        _xlib.XSetSelectionOwner(self._display, self.atom("CLIPBOARD"), self.own_window,
-                                 CURRENT_TIME)
+    def copies_so_far(self):
+        """How many times a client has taken the clipboard since this
+        connection opened."""
         self.sync()
-
-    def clipboard_owner(self):
-        return _xlib.XGetSelectionOwner(self._display, self.atom("CLIPBOARD"))
+        self.drain()
+        return self.clipboard_copies
 
     def focus(self, window):
         self._checked(_xlib.XSetInputFocus, window, REVERT_TO_PARENT, CURRENT_TIME)
