@@ -50,13 +50,14 @@ Layout LayoutFor(NameShape shape, Format format) {
     return layout;
 }
 
-std::string NameOf(const NamePool& pool, size_t row, size_t parts) {
-    std::string name(pool.Value(row, 0));
+// The row's name: its first `parts` columns joined by blanks, into `name`,
+// whose room is kept from one name to the next.
+void AssembleInto(std::string& name, const NamePool& pool, size_t row, size_t parts) {
+    name.assign(pool.Value(row, 0));
     for (size_t column = 1; column < parts; ++column) {
         name += ' ';
         name += pool.Value(row, column);
     }
-    return name;
 }
 
 // Draws rows for --unique: each draw takes a row among those whose name has
@@ -69,9 +70,11 @@ public:
         const size_t rows = pool.RowCount();
         std::unordered_map<std::string, std::uint32_t> groups;
         std::vector<std::uint32_t> groupOf(rows);
+        std::string name;
         for (size_t row = 0; row < rows; ++row) {
-            const auto [entry, isNew] = groups.try_emplace(
-                NameOf(pool, row, nameParts), static_cast<std::uint32_t>(groups.size()));
+            AssembleInto(name, pool, row, nameParts);
+            const auto [entry, isNew] =
+                groups.try_emplace(name, static_cast<std::uint32_t>(groups.size()));
             groupOf[row] = entry->second;
         }
         nameCount_ = groups.size();
@@ -161,10 +164,11 @@ void GenerateNames(const Options& options, std::uint64_t seed, Output& output, b
     SplitMix64 generator(seed);
     RecordWriter writer(output, options.format, forTerminal);
     writer.Begin();
+    std::string name;
     for (std::uint64_t i = 0; i < options.count; ++i) {
         const size_t row = unique ? unique->Next(generator)
                                   : static_cast<size_t>(DrawBelow(generator, pool.RowCount()));
-        const std::string name = NameOf(pool, row, layout.nameParts);
+        AssembleInto(name, pool, row, layout.nameParts);
         Record record{};
         record.name = name;
         if (options.format != Format::Text) {

@@ -21,7 +21,19 @@ void AppendJsonString(std::string& out, std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
+        if (byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\') {
+            // The common case: a run of plain characters, copied at once.
+            size_t end = i + 1;
+            while (end < text.size()) {
+                const auto next = static_cast<unsigned char>(text[end]);
+                if (next < 0x20 || next >= 0x7F || next == '"' || next == '\\') {
+                    break;
+                }
+                ++end;
+            }
+            out.append(text.substr(i, end - i));
+            i = end - 1;
+        } else if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
         } else if (c == '\n') {
@@ -65,15 +77,19 @@ void Output::Flush() {
 }
 
 void RecordWriter::AppendField(std::string_view value, char separator) {
-    const std::string shown = forTerminal_ ? WithoutControls(value) : std::string(value);
-    const bool quote =
-        shown.find_first_of(std::string{'"', '\r', '\n', separator}) != std::string::npos;
-    if (!quote) {
-        line_ += shown;
+    std::string cleaned;
+    if (forTerminal_) {
+        cleaned = WithoutControls(value);
+        value = cleaned;
+    }
+    const char special[] = {'"', '\r', '\n', separator};
+    if (value.find_first_of(std::string_view(special, std::size(special))) ==
+        std::string_view::npos) {
+        line_ += value;
         return;
     }
     line_ += '"';
-    for (char c : shown) {
+    for (char c : value) {
         if (c == '"') {
             line_ += '"';
         }
