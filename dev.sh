@@ -34,7 +34,7 @@ sanitize_moved="${QUILLBROOK_SANITIZE_BUILD_DIR:-}"
 build_packages=(cmake g++ make pkg-config qt6-base-dev libsqlite3-dev libsqlite3-0 fonts-wine libxcb1-dev)
 test_packages=(libgtest-dev xvfb xauth xclip libx11-6 libxtst6 libxfixes3
     desktop-file-utils appstream dpkg-dev file python3 python3-pyatspi at-spi2-core dbus-daemon
-    openbox lintian)
+    openbox lintian time)
 # The Windows build; Qt for Windows is built from Debian's qt6-base source
 # (dpkg-dev unpacks it) with Debian's Qt as the host tools.
 windows_packages=(cmake make ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64

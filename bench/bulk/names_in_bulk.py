@@ -4,7 +4,7 @@
 asked for. Runs alternate between the programs, in a fresh random order each
 round; each figure is the median of its rounds. Every run's output goes to
 /dev/null after a first run of each program and count has been checked for
-its number of names; peak memory is the process's own (wait4's ru_maxrss).
+its number of names; peak memory is the process's own, as GNU time reports it.
 
   names_in_bulk.py PROGRAM NAMES_FILE WORK_FOLDER [--counts 1000,100000]
                    [--rounds 5] [--faker-rounds-at-100000 1] [--no-faker-js]
@@ -24,21 +24,24 @@ import time
 
 FAKER_JS = "@faker-js/faker@10.6.0"
 HERE = os.path.dirname(os.path.abspath(__file__))
+WORK = "."
 
 
 def timed(command, cwd=None):
-    """Seconds, peak resident KB and exit status of one run, output discarded."""
+    """Seconds, peak resident KB and exit status of one run, output discarded.
+    GNU time reports the peak: a child of its own starts small, where a child
+    of this process would start as big as Python."""
+    report = os.path.join(WORK, "peak")
     with open(os.devnull, "wb") as sink:
         started = time.perf_counter()
-        process = subprocess.Popen(command, cwd=cwd, stdout=sink, stderr=subprocess.PIPE)
-        _, status, usage = os.wait4(process.pid, 0)
+        done = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report, *command], cwd=cwd,
+                              stdout=sink, stderr=subprocess.PIPE)
         took = time.perf_counter() - started
-        process.returncode = os.waitstatus_to_exitcode(status)
-        err = process.stderr.read()
-        process.stderr.close()
-    if process.returncode != 0:
-        sys.exit("%s failed with status %d: %s" % (command[0], process.returncode, err[:500]))
-    return took, usage.ru_maxrss
+    if done.returncode != 0:
+        sys.exit("%s failed with status %d: %s" % (command[0], done.returncode,
+                                                   done.stderr[:500]))
+    with open(report) as figures:
+        return took, int(figures.read().split()[-1])
 
 
 def names_written(command, cwd=None):
@@ -67,6 +70,9 @@ def main():
                         help="faker takes about 9 ms a name: a quarter of an hour at 100,000")
     parser.add_argument("--no-faker-js", action="store_true")
     options = parser.parse_args()
+    global WORK
+    WORK = os.path.abspath(options.work)
+    os.makedirs(WORK, exist_ok=True)
     counts = [int(c) for c in options.counts.split(",")]
     names = os.path.abspath(options.names_file)
     program = os.path.abspath(options.program)

@@ -459,13 +459,15 @@ class OutputTest(unittest.TestCase):
 
     def test_peak_memory_does_not_grow_with_the_count(self):
         def peak_kb(count):
-            with open(os.devnull, "wb") as sink:
-                program = subprocess.Popen([PROGRAM, "-n", str(count), "-g", "either",
-                                            "--format", "csv"], cwd=SHIPPED_DIR, stdout=sink)
-                _, status, usage = os.wait4(program.pid, 0)
-                program.returncode = os.waitstatus_to_exitcode(status)
-            self.assertEqual(program.returncode, 0)
-            return usage.ru_maxrss
+            # GNU time measures its own child, which starts small; a child of
+            # this process would start as big as Python, and hide growth.
+            with WorkFolder() as folder:
+                report = folder / "peak"
+                done = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", str(report), PROGRAM,
+                                       "-n", str(count), "-g", "either", "--format", "csv"],
+                                      cwd=SHIPPED_DIR, stdout=subprocess.DEVNULL, timeout=120)
+                self.assertEqual(done.returncode, 0)
+                return int(report.read_text().split()[-1])
         one = peak_kb(1)
         for count in [100_000, 1_000_000]:
             with self.subTest(count):
