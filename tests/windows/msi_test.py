@@ -183,7 +183,9 @@ def main() -> None:
             window = drive(app, Person(session.display))
             fail(f"the program shows an error box: {window.read_box(app.boxes()[0])!r}")
         window = drive(app, Person(session.display))
-        name = generate_name(app, window)
+        window.generate()
+        app.settle(30)
+        name = window.copy_name()
         if not name.strip():
             fail("Generate Name showed no name")
         # The program is a child of `start`, which has ended: the test process
@@ -238,21 +240,6 @@ def main() -> None:
               f"({len(registry_after)} keys) are as before the install")
         prefix.end()
     print("PASS")
-
-
-def generate_name(app, window, presses=2) -> str:
-    """Presses Generate Name until the box shows a name, PRESSES times at most,
-    and returns it. The window opens the names file on its first tick after it
-    appears, and a press that comes before that tick only opens it; under Wine
-    the window answers a ping before that tick has run."""
-    name = ""
-    for _ in range(presses):
-        window.generate()
-        app.settle(30)
-        name = window.copy_name()
-        if name.strip() or app.boxes():
-            break
-    return name
 
 
 def wait_for_adopted(pid: int, timeout: float) -> int:
