@@ -22,12 +22,13 @@ const QString kTitle = QStringLiteral("Quillbrook");
 
 } // namespace
 
-// A fixed-size dialog-like window: system menu and minimise, never maximise.
-// The flags are given at construction: setting them later re-parents the
-// window, which polishes every control it already holds once more.
-constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint |
-                                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+// A fixed-size dialog-like window: system menu and minimise, never maximise,
+// and on Windows a fixed border rather than a sizing one. The flags are given
+// at construction: setting them later re-parents the window, which polishes
+// every control it already holds once more.
+constexpr Qt::WindowFlags kWindowFlags =
+    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
 
 TForm1::TForm1(QWidget* parent, std::string databaseName, std::string libraryName)
     : QWidget(parent, kWindowFlags), Timer(new QTimer(this)),

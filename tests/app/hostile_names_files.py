@@ -94,6 +94,7 @@ class Case:
     session: dict = field(default_factory=dict)  # Session options: screen, window_manager
     end: Optional[Callable] = None           # (app) -> exit status, instead of closing
     status: int = 0                          # the exit status expected
+    windows: bool = True                     # also a case for the Windows build under Wine
 
 
 # ---- the cases --------------------------------------------------------------------
@@ -365,8 +366,9 @@ GROUPS = {
         Case("text", make_text, NOTHING, box("file is not a database."),
              box("file is not a database.")),
         Case("directory", make_directory, OPEN_FAILED, OPEN_FAILED, OPEN_FAILED),
-        Case("fifo", make_fifo, OPEN_FAILED, OPEN_FAILED, OPEN_FAILED),
-        Case("device", make_device, OPEN_FAILED, OPEN_FAILED, OPEN_FAILED),
+        # Windows has no FIFOs or device files, and Wine runs as one user.
+        Case("fifo", make_fifo, OPEN_FAILED, OPEN_FAILED, OPEN_FAILED, windows=False),
+        Case("device", make_device, OPEN_FAILED, OPEN_FAILED, OPEN_FAILED, windows=False),
         Case("truncated", make_truncated, NOTHING, box("database disk image is malformed."),
              box("database disk image is malformed.")),
         Case("corrupted", make_corrupted, NOTHING, box("database disk image is malformed."),
@@ -376,8 +378,8 @@ GROUPS = {
         Case("page_size", make_page_size, NOTHING, box("file is not a database."),
              box("file is not a database.")),
         Case("unreadable", make_unreadable, OPEN_FAILED, OPEN_FAILED, OPEN_FAILED,
-             user="nobody"),
-        Case("read_only", make_read_only, NOTHING, ANN, ANN, user="nobody"),
+             user="nobody", windows=False),
+        Case("read_only", make_read_only, NOTHING, ANN, ANN, user="nobody", windows=False),
     ],
     "tables": [
         Case("no_table", make_no_table, NOTHING, box("no such table: RNames."),
@@ -478,8 +480,13 @@ def close_window(app):
     return app.close_and_wait(10)
 
 
-def run_case(session, case, program, maker, work):
-    """Runs CASE; returns its table row and the problems found."""
+def native_launcher(case, program):
+    return NativeProgram(program, user=case.user, environment=case.environment)
+
+
+def run_case(session, case, program, maker, work, launch=native_launcher):
+    """Runs CASE, the program started as LAUNCH(case, program) gives it;
+    returns its table row and the problems found."""
     if case.user and os.geteuid() != 0:
         print(f"SKIP: {case.name}: needs root to run the program as {case.user}")
         return f"| {case.name} | skipped: needs root to run as `{case.user}` | | | |", []
@@ -496,8 +503,7 @@ def run_case(session, case, program, maker, work):
     before = snapshot(folder)
 
     problems = []
-    app = session.run(NativeProgram(program, user=case.user, environment=case.environment),
-                      started_in, f"{case.name}-program")
+    app = session.run(launch(case, program), started_in, f"{case.name}-program")
     try:
         app.main_window()
     except Exception as failure:  # noqa: BLE001
@@ -552,12 +558,12 @@ def run_case(session, case, program, maker, work):
     return row, problems
 
 
-def run_cases(cases, program, maker, work):
+def run_cases(cases, program, maker, work, launch=native_launcher, **session_options):
     """Runs CASES on one desktop; the rows and the number of failed cases."""
     rows, failures = [], 0
-    with Session(work / "session", **cases[0].session) as session:
+    with Session(work / "session", **cases[0].session, **session_options) as session:
         for case in cases:
-            row, problems = run_case(session, case, program, maker, work)
+            row, problems = run_case(session, case, program, maker, work, launch)
             if problems:
                 failures += 1
                 print(f"FAIL: {case.name}: " + "\n  ".join(problems), file=sys.stderr, flush=True)

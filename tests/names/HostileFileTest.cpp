@@ -174,6 +174,22 @@ TEST_F(HostileFileTest, NoStatementCanAlterTheFilesStructure) {
     EXPECT_EQ(testing::ReadBytes(file), before);
 }
 
+// Whether the engine itself lets a view read an FTS5 table when the schema is
+// not trusted. Later SQLite releases tag FTS5 harmless (the 3.53 built for
+// Windows does; Debian's 3.40 does not), and then the program has nothing to
+// refuse either.
+bool EngineLetsAViewReadFts5() {
+    sqlite3* db = nullptr;
+    sqlite3_open(":memory:", &db);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    const bool read = sqlite3_exec(db,
+                                   "CREATE VIRTUAL TABLE F USING fts5(x);"
+                                   "CREATE VIEW V AS SELECT * FROM F; SELECT * FROM V;",
+                                   nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return read;
+}
+
 TEST_F(HostileFileTest, TheSchemaIsNotTrustedWithWhatIsUnsafeInsideAView) {
     // A view may not read through a table-valued function or a virtual
     // table that is not harmless everywhere; the statements the window sends
@@ -193,9 +209,8 @@ TEST_F(HostileFileTest, TheSchemaIsNotTrustedWithWhatIsUnsafeInsideAView) {
          "'Lee');",
          nullptr, 0},
         {"a view over an FTS5 table", fts5 + "CREATE VIEW RNames AS SELECT * FROM F;",
-         "unsafe use of virtual table \"F\"", SQLITE_ERROR},
+         EngineLetsAViewReadFts5() ? nullptr : "unsafe use of virtual table \"F\"", SQLITE_ERROR},
     };
-    // The engine built for Windows has no FTS5.
     const bool haveFts5 = sqlite3_compileoption_used("ENABLE_FTS5") != 0;
     for (const EngineLimitCase& c : cases) {
         SCOPED_TRACE(c.name);

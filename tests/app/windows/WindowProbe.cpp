@@ -1,0 +1,79 @@
+// Reads back, through the Windows API, what Windows itself knows of a
+// program's main window: the visible top-level window without an owner whose
+// caption is the one given. Prints it in UTF-8:
+//
+//   caption=Quillbrook
+//   client=527x594
+//   title_bar=1 system_menu=1 minimise=1 maximise=0 sizing_border=0
+//
+// Status 1 when no such window is there.
+#ifndef NOMINMAX // MinGW's libstdc++ defines it already
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string Utf8(const std::wstring& text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr,
+                                         nullptr);
+    std::string result(size > 0 ? size - 1 : 0, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, result.data(), size, nullptr, nullptr);
+    return result;
+}
+
+std::wstring CaptionOf(HWND window) {
+    std::wstring caption(GetWindowTextLengthW(window) + 1, L'\0');
+    caption.resize(GetWindowTextW(window, caption.data(), static_cast<int>(caption.size())));
+    return caption;
+}
+
+struct Search {
+    std::wstring caption;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK Consider(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<Search*>(context);
+    if (IsWindowVisible(window) && GetWindow(window, GW_OWNER) == nullptr &&
+        CaptionOf(window) == search->caption) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+int main() {
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (argv == nullptr || argc != 2) {
+        std::fprintf(stderr, "usage: WindowProbe CAPTION\n");
+        return 2;
+    }
+    Search search{argv[1]};
+    EnumWindows(Consider, reinterpret_cast<LPARAM>(&search));
+    if (search.found == nullptr) {
+        std::fprintf(stderr, "no visible top-level window \"%s\"\n", Utf8(argv[1]).c_str());
+        return 1;
+    }
+    const HWND window = search.found;
+    RECT client{};
+    GetClientRect(window, &client);
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+    std::printf("caption=%s\n", Utf8(CaptionOf(window)).c_str());
+    std::printf("client=%ldx%ld\n", client.right - client.left, client.bottom - client.top);
+    std::printf("title_bar=%d system_menu=%d minimise=%d maximise=%d sizing_border=%d\n",
+                (style & WS_CAPTION) == WS_CAPTION, (style & WS_SYSMENU) != 0,
+                (style & WS_MINIMIZEBOX) != 0, (style & WS_MAXIMIZEBOX) != 0,
+                (style & WS_THICKFRAME) != 0);
+    LocalFree(argv);
+    return 0;
+}

@@ -1,0 +1,63 @@
+#!/usr/bin/python3
+"""The names files made to hurt the program (tests/app/hostile_names_files.py),
+through the Windows build under Wine: the same cases, where they make sense on
+Windows, and the same texts expected. Each case starts quillbrook.exe from the
+portable folder in a fresh working folder on a private X server, works the
+window by keyboard (Windows' accessibility does not reach AT-SPI), and checks
+what it shows at start and after two clicks, that closing the window ends the
+program with status 0, and that the folder holds the bytes it held before.
+
+    hostile_names_files_under_wine.py PORTABLE_FOLDER MAKE_NAMES_FILE TEMPLATE_PREFIX GROUP
+
+MAKE_NAMES_FILE is a command that runs the Windows build of makeNamesFile, so
+that the fixtures are written, and the lock held, by the same engine and
+under the same file locking as the program's. The group's cases run in one
+Wine prefix of their own, a copy of TEMPLATE_PREFIX.
+"""
+
+import os
+import sys
+from pathlib import Path
+
+here = Path(__file__).resolve()
+sys.path.insert(0, str(here.parents[2]))
+sys.path.insert(0, str(here.parents[1]))
+sys.path.insert(0, str(here.parents[2] / "windows"))
+
+import hostile_names_files as hostile  # noqa: E402
+from harness import WineProgram, WorkFolder  # noqa: E402
+from prefix import DLL_OVERRIDES, WinePrefix  # noqa: E402
+
+
+def main():
+    if len(sys.argv) != 5 or sys.argv[4] not in hostile.GROUPS:
+        sys.exit(__doc__)
+    folder, maker, template, group = sys.argv[1:]
+    program = str(Path(folder, "quillbrook.exe").resolve())
+    cases = [case for case in hostile.GROUPS[group] if case.windows]
+    left_out = [case.name for case in hostile.GROUPS[group] if not case.windows]
+    with WorkFolder("hostile-wine-") as work:
+        prefix = WinePrefix.copy_of(template, work / "prefix")
+
+        def launch(case, path):
+            environment = {"WINEDLLOVERRIDES": DLL_OVERRIDES, **case.environment}
+            return WineProgram(path, prefix.path, environment=environment)
+
+        # The maker runs in the same prefix as the program, so that a lock it
+        # holds is one the program's engine sees.
+        os.environ.update(prefix.environment({}))
+        rows, failures = hostile.run_cases(cases, program, str(Path(maker).resolve()), work,
+                                           launch, accessibility=False)
+        prefix.end()
+    print()
+    print("| case | at start | 1st click | 2nd click | peak memory |")
+    print("|---|---|---|---|---|")
+    print("\n".join(rows))
+    if left_out:
+        print(f"\nnot cases on Windows: {', '.join(left_out)}")
+    if failures:
+        sys.exit(f"{failures} case(s) failed")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,256 @@
+#!/usr/bin/python3
+"""The Windows program's real window under Wine, used as a person would: each
+case starts quillbrook.exe from (a copy of) the portable folder in a working
+folder of its own, on a private X server, works the window by keyboard in its
+fixed tab order (Windows' accessibility does not reach AT-SPI), closes it as a
+window manager's close button does and expects status 0 and the working
+folder's bytes unchanged.
+
+    window_under_wine.py CASE PORTABLE_FOLDER TEMPLATE_PREFIX WINDOW_PROBE FAKE_ENGINE ICONS
+
+Cases:
+  window     the window maps with the caption "Quillbrook", a client area of
+             527 x 594 that cannot be resized, a title bar with the system
+             menu and minimise but no maximise (the style Windows holds, read
+             back by WINDOW_PROBE, and the hints Wine gives X), and the
+             program's icon, pixel for pixel, at 16 and 32 pixels; prints the
+             time from start to the mapped window;
+  names      Generate Name shows a male name of any category; with Female and
+             only Japanese checked, every name is a Japanese woman's; with
+             Specific Categories and no box checked, a press changes nothing;
+  engine     with no sqlite3.dll beside the program the window shows
+             "sqlite3.dll not found." (copied with Ctrl+C), even with a
+             working sqlite3.dll in the working folder, which is never loaded;
+             with an impostor sqlite3.dll (FAKE_ENGINE) in the working folder
+             and the real one beside the program, names come as usual.
+"""
+
+import shutil
+import sqlite3
+import statistics
+import sys
+import time
+from pathlib import Path
+
+here = Path(__file__).resolve()
+sys.path.insert(0, str(here.parents[2]))
+sys.path.insert(0, str(here.parents[2] / "windows"))
+
+from harness import (Checks, Person, Session, WineProgram, WorkFolder, differences,  # noqa: E402
+                     drive, fail, snapshot)
+from prefix import DLL_OVERRIDES, WinePrefix  # noqa: E402
+
+NAMES = "DurizeDodur.sqlite"
+TITLE = "Quillbrook"
+# ICCCM's WM_NORMAL_HINTS flags: a minimum and a maximum size given.
+MIN_SIZE_GIVEN, MAX_SIZE_GIVEN = 1 << 4, 1 << 5
+# Motif's window manager hints: the functions offered.
+MOTIF_RESIZE, MOTIF_MAXIMIZE, MOTIF_MINIMIZE = 1 << 1, 1 << 4, 1 << 3
+
+
+class Run:
+    """One case's desktop, prefix and folders."""
+
+    def __init__(self, work, session, portable, template):
+        self.work = work
+        self.session = session
+        self.portable = Path(portable)
+        self.prefix = WinePrefix.copy_of(template, work / "prefix")
+        self.person = Person(session.display)
+        self.started = 0
+
+    def folder(self, name, names_file=True):
+        """A working folder, holding a copy of the shipped names file."""
+        folder = self.work / name
+        folder.mkdir()
+        if names_file:
+            shutil.copyfile(self.portable / NAMES, folder / NAMES)
+        return folder
+
+    def start(self, folder, program_folder=None, name="program"):
+        program = Path(program_folder or self.portable) / "quillbrook.exe"
+        launcher = WineProgram(str(program), self.prefix.path,
+                               environment={"WINEDLLOVERRIDES": DLL_OVERRIDES})
+        self.started = time.monotonic()
+        app = self.session.run(launcher, folder, name)
+        app.main_window(timeout=60)
+        mapped = time.monotonic() - self.started
+        app.settle(30)
+        return app, drive(app, self.person), mapped
+
+    def finish(self, checks, app, folder, before):
+        status = app.close_and_wait(30)
+        checks.check("closing the window ends the program with status 0", status == 0,
+                     f"status {status}")
+        changed = differences(before, snapshot(folder))
+        checks.check("the working folder holds the bytes it held before", not changed,
+                     "; ".join(changed))
+
+
+def shown(app, window):
+    """What the window shows once idle: ("box", text) or ("name", text)."""
+    app.settle(30)
+    box = window.open_box()
+    if box is not None:
+        return "box", window.read_and_close_box(box)
+    return "name", window.copy_name()
+
+
+def names_of(names_file, gender, category=None):
+    """Every "given surname" the names file holds for GENDER (and CATEGORY)."""
+    with sqlite3.connect(f"file:{names_file}?mode=ro", uri=True) as db:
+        query = "SELECT GivenName || ' ' || Surname FROM RNames WHERE GENDER = ?"
+        arguments = [gender]
+        if category:
+            query += " AND NAME_SET = ?"
+            arguments.append(category)
+        return {row[0] for row in db.execute(query, arguments)}
+
+
+def case_window(run, checks, probe, icons, **_):
+    folder = run.folder("window")
+    before = snapshot(folder)
+    times = []
+    for attempt in range(3):
+        app, _, mapped = run.start(folder, name=f"program-{attempt}")
+        times.append(mapped)
+        if attempt < 2:
+            checks.check(f"start {attempt + 1} ends with status 0", app.close_and_wait(30) == 0)
+    print(f"start to mapped window: {', '.join(f'{t:.2f}' for t in times)} s, "
+          f"median {statistics.median(times):.2f} s", flush=True)
+    display = run.session.display
+    main = app.main_window()
+
+    caption = (display.text_property(main, "_NET_WM_NAME")
+               or display.text_property(main, "WM_NAME"))
+    checks.check(f"the caption is {TITLE!r}", caption == TITLE, caption)
+    _, _, width, height = app.geometry()
+    checks.check("X shows a client area of 527 x 594", (width, height) == (527, 594),
+                 f"{width} x {height}")
+    read = run.prefix.output(probe, TITLE, env=run.session.environment())
+    fields = dict(item.split("=", 1) for item in read.split() if "=" in item)
+    print(f"Windows holds: {' '.join(f'{k}={v}' for k, v in fields.items())}", flush=True)
+    checks.check("Windows holds the caption and a client area of 527 x 594",
+                 fields.get("caption") == TITLE and fields.get("client") == "527x594", fields)
+    checks.check("the style has a title bar, the system menu and minimise",
+                 all(fields.get(k) == "1" for k in ("title_bar", "system_menu", "minimise")),
+                 fields)
+    checks.check("the style has no maximise and no sizing border",
+                 fields.get("maximise") == "0" and fields.get("sizing_border") == "0", fields)
+
+    hints = display.numbers_property(main, "WM_NORMAL_HINTS") or []
+    checks.check("Wine gives X a minimum and a maximum size of 527 x 594",
+                 len(hints) > 8 and hints[0] & MIN_SIZE_GIVEN and hints[0] & MAX_SIZE_GIVEN
+                 and hints[5:9] == [527, 594, 527, 594], hints)
+    motif = display.numbers_property(main, "_MOTIF_WM_HINTS") or [0, 0]
+    checks.check("Wine offers X minimise, but neither maximise nor resizing",
+                 motif[1] & MOTIF_MINIMIZE and not motif[1] & (MOTIF_MAXIMIZE | MOTIF_RESIZE),
+                 motif)
+
+    # The icon Wine gives X for the caption: ARGB in the low 32 bits of each
+    # number, alpha premultiplied.
+    icon = display.numbers_property(main, "_NET_WM_ICON") or []
+    images, at = {}, 0
+    while at + 2 <= len(icon):
+        size = icon[at] * icon[at + 1]
+        images[icon[at]] = icon[at + 2:at + 2 + size]
+        at += 2 + size
+    for size in (16, 32):
+        expected = (Path(icons) / f"quillbrook-{size}.rgba").read_bytes()
+        pixels = images.get(size)
+        worst = None
+        if pixels is not None and len(pixels) * 4 == len(expected):
+            worst = max(abs(channel - expected[4 * index + offset])
+                        for index, pixel in enumerate(pixels)
+                        for offset, channel in enumerate(
+                            ((pixel >> 16) & 255, (pixel >> 8) & 255, pixel & 255,
+                             (pixel >> 24) & 255)))
+        # Premultiplying and back again rounds a channel by a step or so.
+        checks.check(f"the caption's {size} x {size} icon is the program's",
+                     worst is not None and worst <= 2,
+                     f"sizes {sorted(images)}, largest channel difference {worst}")
+    run.finish(checks, app, folder, before)
+
+
+def case_names(run, checks, **_):
+    folder = run.folder("names")
+    before = snapshot(folder)
+    app, window, _ = run.start(folder)
+    male = names_of(folder / NAMES, "male")
+    window.generate()
+    kind, name = shown(app, window)
+    checks.check("Generate Name shows a male name", kind == "name" and name in male,
+                 f"{kind} {name!r}")
+
+    window.choose_gender(1)
+    window.choose_specific_categories(True)
+    window.toggle_category("Japanese")
+    japanese_women = names_of(folder / NAMES, "female", "Japanese")
+    seen = []
+    for _ in range(3):
+        window.generate()
+        seen.append(shown(app, window))
+    checks.check("with Female and Japanese every name is a Japanese woman's",
+                 all(kind == "name" and name in japanese_women for kind, name in seen), seen)
+
+    window.toggle_category("Japanese")
+    window.generate()
+    after = shown(app, window)
+    checks.check("with no box checked a press changes nothing", after == seen[-1],
+                 f"{after} after {seen[-1]}")
+    run.finish(checks, app, folder, before)
+
+
+def case_engine(run, checks, fake, **_):
+    # The program in a folder without the engine; a working engine (the one
+    # that lay beside it) in the working folder, where it must not be taken.
+    without = run.work / "program-without-engine"
+    shutil.copytree(run.portable, without)
+    (without / "sqlite3.dll").unlink()
+    folder = run.folder("engine-in-working-folder")
+    shutil.copyfile(run.portable / "sqlite3.dll", folder / "sqlite3.dll")
+    before = snapshot(folder)
+    app, window, _ = run.start(folder, without, "without-engine")
+    at_start = shown(app, window)
+    checks.check('no sqlite3.dll beside the program shows "sqlite3.dll not found."',
+                 at_start == ("box", "sqlite3.dll not found."), at_start)
+    window.generate()
+    again = shown(app, window)
+    checks.check("a press tries again and shows the same", again == at_start, again)
+    run.finish(checks, app, folder, before)
+
+    # An impostor in the working folder; the real engine beside the program.
+    folder = run.folder("impostor-in-working-folder")
+    shutil.copyfile(fake, folder / "sqlite3.dll")
+    before = snapshot(folder)
+    app, window, _ = run.start(folder, name="impostor")
+    window.generate()
+    kind, name = shown(app, window)
+    checks.check("an impostor sqlite3.dll in the working folder is not loaded",
+                 kind == "name" and name in names_of(folder / NAMES, "male"), f"{kind} {name!r}")
+    run.finish(checks, app, folder, before)
+
+
+CASES = {"window": case_window, "names": case_names, "engine": case_engine}
+
+
+def main():
+    if len(sys.argv) != 7 or sys.argv[1] not in CASES:
+        sys.exit(__doc__)
+    case, portable, template, probe, fake, icons = sys.argv[1:]
+    checks = Checks()
+    with WorkFolder(f"wine-{case}-") as work, \
+            Session(work / "desktop", accessibility=False) as session:
+        run = Run(work, session, portable, template)
+        try:
+            CASES[case](run, checks, probe=probe, fake=fake, icons=icons)
+        finally:
+            run.prefix.end()
+    checks.finish(f"{case}: every check passed")
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except RuntimeError as failure:
+        fail(str(failure))
