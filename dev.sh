@@ -36,10 +36,11 @@ test_packages=(libgtest-dev xvfb xauth xclip libx11-6 libxtst6 libxfixes3
     desktop-file-utils appstream dpkg-dev file python3 python3-pyatspi at-spi2-core dbus-daemon
     openbox lintian time)
 # The Windows build; Qt for Windows is built from Debian's qt6-base source
-# (dpkg-dev unpacks it) with Debian's Qt as the host tools.
+# (dpkg-dev unpacks it) with Debian's Qt as the host tools. Its window tests
+# run on the real-window harness, which needs the X pieces of the tests.
 windows_packages=(cmake make ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine64 googletest qt6-base-dev dpkg-dev xz-utils wixl fonts-wine python3 python3-fonttools
-    xvfb xauth xclip)
+    xvfb xauth xclip libx11-6 libxtst6 libxfixes3 x11-utils)
 # The start-up measurement's probe watches the X server through DAMAGE; the
 # generation benchmarks use Google Benchmark; the names-in-bulk one compares
 # with Debian's faker.
