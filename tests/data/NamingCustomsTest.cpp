@@ -192,6 +192,28 @@ TEST_F(NamingCustoms, VietnameseMiddleInitialsFollowTheCommonestMiddleNames) {
     }
 }
 
+// A Vietnamese name shown as given name, initial and surname reads as family
+// name, middle name and given name: three syllables (Nguyễn Văn Minh, "Minh V.
+// Nguyễn"). A two-syllable given name already holds a middle name (Mỹ Linh is
+// Mỹ and Linh), so an initial beside it makes a fourth syllable, which is
+// usual only as the women's Thị (Nguyễn Thị Thu Thủy); "Mỹ Linh M. Phan" is not.
+TEST_F(NamingCustoms, AVietnameseNameTakesAFourthSyllableOnlyAsAWomansThi) {
+    std::vector<std::string> problems;
+    int rows = 0;
+    for (const auto& row : rows_["Vietnamese"]) {
+        ++rows;
+        const auto syllables = 1 + std::count(row.given.begin(), row.given.end(), ' ');
+        const bool thiBeforeTwo = syllables == 2 && row.gender == "female" && row.initial == "T.";
+        if (syllables > 1 && !thiBeforeTwo) {
+            problems.push_back(row.gender + " " + row.given + " " + row.initial + " " +
+                               row.surname);
+        }
+    }
+    EXPECT_GT(rows, 0);
+    EXPECT_TRUE(problems.empty()) << problems.size() << " rows of four syllables or more:"
+                                  << testing::Lines(problems, 10);
+}
+
 // Each woman's initial is that of a man's name of her own group, and the
 // women's initials fall as the men's do; a women's name list starts with other
 // letters than a men's (Russian A, E, O, T against A, D, S, I, V), which the
