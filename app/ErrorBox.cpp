@@ -3,6 +3,7 @@
 #include "Placement.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -22,6 +23,14 @@ char32_t LastCodePoint(const QString& text) {
     }
     return last.unicode();
 }
+
+// Swallows every click, key and wheel turn while it is installed.
+class DropUserInput : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        return dynamic_cast<QInputEvent*>(event) != nullptr;
+    }
+};
 
 } // namespace
 
@@ -104,9 +113,15 @@ void ErrorBox::showEvent(QShowEvent* event) {
 void ShowError(QWidget* owner, const QString& message) {
     // A close asked for while the failed work ran (by the window manager, or
     // by a signal) is still queued. Once the box is up it would find the
-    // window blocked, and Qt drops such a close; so it is taken in first, and
-    // a window it closed gets no box.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // window blocked, and Qt drops such a close; so what is queued is taken
+    // in first, and a window it closed gets no box. Clicks and keys made
+    // meanwhile are dropped, as the box would drop them.
+    {
+        DropUserInput dropped;
+        qApp->installEventFilter(&dropped);
+        QCoreApplication::processEvents();
+        qApp->removeEventFilter(&dropped);
+    }
     if (owner != nullptr && !owner->isVisible()) {
         return;
     }

@@ -15,6 +15,8 @@ what a row cannot say is a small function beside it.
 """
 
 import os
+import shutil
+import signal
 import subprocess
 import sys
 import time
@@ -95,6 +97,9 @@ class Case:
     end: Optional[Callable] = None           # (app) -> exit status, instead of closing
     status: int = 0                          # the exit status expected
     windows: bool = True                     # also a case for the Windows build under Wine
+    check: Optional[Callable] = None         # (app) -> problem or None, once the window is up
+    key: Optional[str] = None                # the key that presses "Generate Name", focused
+    #                                          from the keyboard, instead of a click
 
 
 # ---- the cases --------------------------------------------------------------------
@@ -358,6 +363,151 @@ def rolled_back_folder(f):
     return None
 
 
+# ---- the bounds: statements, side files, paths, the engine's library -----------------
+
+FAN_OUT_SCRIPT = Path(__file__).resolve().parents[1] / "names" / "make_fan_out_names_file.py"
+
+
+def make_fan_out(f):
+    # 12 KB whose view stands for 65,536 SELECTs while the engine compiles.
+    subprocess.run(["/usr/bin/python3", str(FAN_OUT_SCRIPT), str(f.names)], check=True)
+
+
+def close_while_busy(app):
+    """Clicks "Generate Name" and closes the window while the statement runs;
+    the exit status."""
+    window = drive(app, Person(app.display))
+    window.generate()
+    # The statement takes a quarter of a second once the engine has read the
+    # views, a second the first time.
+    time.sleep(0.05)
+    return app.close_and_wait(30)
+
+
+def make_many_views(f):
+    # 100,000 views: the engine reads them all, on its virtual machine, before
+    # it compiles the first statement. Their names share a long beginning,
+    # which the engine compares over and over as it files each one: reading
+    # them would take it far longer than the time bound, and less memory.
+    name = "'a_name_that_shares_a_long_beginning_with_every_other_one_' || n"
+    f.sql(SCHEMA + ONE_ROW + f"""PRAGMA writable_schema = ON;
+        INSERT INTO sqlite_schema (type, name, tbl_name, rootpage, sql)
+        SELECT 'view', {name}, {name}, 0, 'CREATE VIEW ' || {name} || ' AS SELECT 1'
+        FROM (WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 100000)
+              SELECT n FROM r);""")
+
+
+def view_over_one_name(given_name, source="People"):
+    """A maker of an RNames view over a table holding Ann Lee, whose GivenName
+    is GIVEN_NAME, read from SOURCE."""
+    return lambda f: f.sql(f"""CREATE TABLE People (s, g, f, m, l);
+        INSERT INTO People VALUES ('American', 'male', 'Ann', 'B', 'Lee');
+        CREATE VIRTUAL TABLE Indexed USING fts5(s, g, f, m, l);
+        INSERT INTO Indexed VALUES ('American', 'male', 'Ann', 'B', 'Lee');
+        CREATE VIEW RNames AS SELECT s AS NAME_SET, g AS GENDER, {given_name} AS GivenName,
+                                     m AS MiddleInitial, l AS Surname FROM {source};""")
+
+
+def make_deep_expression(f):
+    view_over_one_name("f" + " || ''" * 200)(f)
+
+
+def make_wide_compound(f):
+    f.sql(SCHEMA + ONE_ROW + "ALTER TABLE RNames RENAME TO People; CREATE VIEW RNames AS "
+          + " UNION ALL ".join(["SELECT * FROM People"] * 101) + ";")
+
+
+def make_many_choices(f):
+    view_over_one_name("CASE f " + " ".join(["WHEN 'Bo' THEN 'x'"] * 40000) + " ELSE f END")(f)
+
+
+def beside(suffix, kind, wal_mode=False):
+    """A maker of a good names file with a side file SUFFIX that is KIND."""
+    def make(f):
+        f.sql(("PRAGMA journal_mode=WAL;" if wal_mode else "") + SCHEMA + ONE_ROW)
+        side = Path(str(f.names) + suffix)
+        if kind == "fifo":
+            os.mkfifo(side)
+        elif kind == "folder":
+            side.mkdir()
+        else:
+            side.symlink_to("/dev/zero")
+    return make
+
+
+def make_long_path(f):
+    # A working folder 3,000 bytes deep, six times the engine's own limit on
+    # a file's name; the file is made aside, where that limit does not bite.
+    deep = f.folder
+    for _ in range(15):
+        deep = deep / ("d" * 199)
+        deep.mkdir()
+        deep.chmod(0o755)
+    f.sql(SCHEMA + ONE_ROW, f.aside / NAMES)
+    (deep / NAMES).write_bytes((f.aside / NAMES).read_bytes())
+    return deep
+
+
+def make_link(f):
+    f.sql(SCHEMA + ONE_ROW, f.folder / "real.sqlite")
+    f.names.symlink_to("real.sqlite")
+
+
+def make_imposter_library(f):
+    # A library under the engine's name beside the names file, and a search
+    # path whose empty entry stands for the working folder.
+    f.sql(SCHEMA + ONE_ROW)
+    shutil.copyfile("/lib/x86_64-linux-gnu/libm.so.6", f.folder / "libsqlite3.so.0")
+
+
+LODZ = "Łódź"
+
+
+def make_non_ascii_message(f):
+    f.sql(f"""CREATE TABLE "{LODZ}" (x); CREATE VIEW RNames AS SELECT * FROM "{LODZ}";
+        DROP TABLE "{LODZ}";""")
+
+
+def signalled(number):
+    """An end that sends the program signal NUMBER; the exit status."""
+    def end(app):
+        os.kill(app.pid, number)
+        return app.wait_exit(30)
+    return end
+
+
+def make_one_name(f):
+    f.sql(SCHEMA + ONE_ROW)
+
+
+def placed_on_screen(app):
+    """A problem if the window's frame is not where it belongs: centred on the
+    screen where it fits, its top-left corner on the screen where not."""
+    x, y, width, height = app.geometry()
+    left, right, top, bottom = (app.display.numbers_property(app.main_window(),
+                                                             "_NET_FRAME_EXTENTS")
+                                or [0, 0, 0, 0])
+    frame = (x - left, y - top, width + left + right, height + top + bottom)
+    screen = app.display.screen_size()
+    for axis, start, length, room in (("x", frame[0], frame[2], screen[0]),
+                                      ("y", frame[1], frame[3], screen[1])):
+        if length <= room and abs(2 * start + length - room) > 4:
+            return f"frame {frame} not centred on {screen[0]}x{screen[1]} ({axis})"
+        # Whole pixels at a fractional scale may leave the corner a pixel in.
+        if length > room and not 0 <= start <= 2:
+            return f"frame {frame} taller or wider than {screen[0]}x{screen[1]}, at {axis}={start}"
+    return None
+
+
+def on_screen(size, scale=None, window_manager=False):
+    name = f"screen_{size}" + (f"_scale_{scale}" if scale else "") + \
+        ("_openbox" if window_manager else "")
+    # The name box may lie below the screen's edge: the keyboard reaches it.
+    return Case(name, make_one_name, NOTHING, ANN, ANN, check=placed_on_screen, key="space",
+                environment={"QT_SCALE_FACTOR": str(scale)} if scale else {},
+                session={"screen": size, "window_manager": window_manager}, windows=False)
+
+
 GROUPS = {
     "files": [
         Case("missing", make_missing, OPEN_FAILED, OPEN_FAILED, OPEN_FAILED, after=empty_folder),
@@ -430,6 +580,64 @@ GROUPS = {
         Case("endless_view", make_endless_view, NOTHING, box("interrupted."),
              box("interrupted."), wait=20),
         Case("five_million", make_five_million, NOTHING, ANN, ANN, wait=15),
+    ],
+    "bounds": [
+        Case("fan_out", make_fan_out, NOTHING, box("out of memory."), box("out of memory."),
+             wait=15),
+        Case("fan_out_closed_meanwhile", make_fan_out, NOTHING, box("out of memory."),
+             box("out of memory."), wait=15, end=close_while_busy),
+        Case("many_views", make_many_views, NOTHING, box("interrupted."), box("interrupted."),
+             wait=20),
+        Case("deep_expression", make_deep_expression, NOTHING,
+             box("malformed database schema (RNames) - Expression tree is too large"
+                 " (maximum depth 200)"),
+             box("malformed database schema (RNames) - Expression tree is too large"
+                 " (maximum depth 200)")),
+        Case("wide_compound", make_wide_compound, NOTHING,
+             box("malformed database schema (RNames) - too many terms in compound SELECT."),
+             box("malformed database schema (RNames) - too many terms in compound SELECT.")),
+        Case("many_choices", make_many_choices, NOTHING, box("out of memory."),
+             box("out of memory.")),
+        Case("view_over_pragma",
+             view_over_one_name("(SELECT name FROM pragma_table_info('People') WHERE cid = 2)"),
+             NOTHING, box('unsafe use of virtual table "pragma_table_info"'),
+             box('unsafe use of virtual table "pragma_table_info"')),
+        Case("view_over_fts5", view_over_one_name("f", "Indexed"), NOTHING,
+             box('unsafe use of virtual table "Indexed"'),
+             box('unsafe use of virtual table "Indexed"')),
+        Case("fifo_journal", beside("-journal", "fifo"), NOTHING, OPEN_FAILED, OPEN_FAILED,
+             windows=False),
+        Case("folder_journal", beside("-journal", "folder"), NOTHING, OPEN_FAILED, OPEN_FAILED),
+        Case("device_journal", beside("-journal", "device"), NOTHING, OPEN_FAILED, OPEN_FAILED,
+             windows=False),
+        Case("fifo_wal", beside("-wal", "fifo", True), NOTHING, OPEN_FAILED, OPEN_FAILED,
+             windows=False),
+        Case("fifo_shm", beside("-shm", "fifo", True), NOTHING, OPEN_FAILED, OPEN_FAILED,
+             windows=False),
+        Case("device_shm", beside("-shm", "device", True), NOTHING, OPEN_FAILED, OPEN_FAILED,
+             windows=False),
+        Case("long_path", make_long_path, NOTHING, ANN, ANN, windows=False),
+        Case("link", make_link, NOTHING, ANN, ANN, windows=False),
+        Case("imposter_library", make_imposter_library, NOTHING, ANN, ANN,
+             environment={"LD_LIBRARY_PATH": ":"}, windows=False),
+        Case("non_ascii_message", make_non_ascii_message, NOTHING,
+             box(f"no such table: main.{LODZ}."), box(f"no such table: main.{LODZ}.")),
+    ],
+    "keys_and_signals": [
+        Case("return_key", make_one_name, NOTHING, ANN, ANN, key="Return"),
+        Case("keypad_enter", make_one_name, NOTHING, ANN, ANN, key="KP_Enter"),
+        Case("sigterm", make_wal, NOTHING, ANN, ANN, end=signalled(signal.SIGTERM),
+             after=only_names_file, windows=False),
+        Case("sigint", make_wal, NOTHING, ANN, ANN, end=signalled(signal.SIGINT),
+             after=only_names_file, windows=False),
+        Case("sighup", make_wal, NOTHING, ANN, ANN, end=signalled(signal.SIGHUP),
+             after=only_names_file, windows=False),
+    ],
+    "screens": [
+        on_screen(size, scale, window_manager)
+        for size, scale in (("640x480", None), ("800x600", None), ("1024x768", 1.5),
+                            ("1920x1080", 3))
+        for window_manager in (False, True)
     ],
     "changes": [
         Case("locked", make_locked, NOTHING, box("database is locked."), ANN,
@@ -509,22 +717,27 @@ def run_case(session, case, program, maker, work, launch=native_launcher):
     except Exception as failure:  # noqa: BLE001
         app.stop()
         return None, [str(failure)]
-    window = drive(app, Person(session.display))
+    window = drive(app, Person(session.display), keyboard=True if case.key else None)
 
     start, _ = observe(app, window, case.start, 5)
     if start != case.start:
         problems.append(f"at start: saw '{short(start)}'")
+    if case.check:
+        verdict = case.check(app)
+        if verdict:
+            problems.append(verdict)
     if case.shape is not None:
         window.choose_shape(case.shape)
 
-    window.generate()
+    press = (lambda: window.generate(case.key)) if case.key else window.generate
+    press()
     first, first_ms = observe(app, window, case.first, case.wait)
     if first != case.first:
         problems.append(f"1st click: saw '{short(first)}'")
 
     if case.between:
         case.between(fixture, window)
-    window.generate()
+    press()
     second, second_ms = observe(app, window, case.second, case.wait)
     if second != case.second:
         problems.append(f"2nd click: saw '{short(second)}'")

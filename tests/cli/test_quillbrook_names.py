@@ -578,7 +578,8 @@ class HostileFilesTest(unittest.TestCase):
                 processes = Processes()
                 fixture = window_table.Fixture(folder, aside, MAKER,
                                                types.SimpleNamespace(processes=processes))
-                case.make(fixture)
+                # A case may name a folder below to start in (a long path, say).
+                started_in = case.make(fixture) or folder
                 before = snapshot(folder)
 
                 command = [PROGRAM, *args]
@@ -588,7 +589,7 @@ class HostileFilesTest(unittest.TestCase):
                     command = ["setpriv", "--reuid=" + case.user, "--regid=nogroup",
                                "--clear-groups", *command]
                 started = time.monotonic()
-                done = subprocess.run(command, cwd=folder, capture_output=True, timeout=60)
+                done = subprocess.run(command, cwd=started_in, capture_output=True, timeout=60)
                 took = time.monotonic() - started
                 for helper in fixture.helpers:  # a lock holder lets go and ends
                     self.assertEqual(processes.wait(helper, 30), 0)

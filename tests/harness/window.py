@@ -146,9 +146,10 @@ class KeyboardWindow(_Window):
         self.person.press(*["Tab"] * ((target - self.at) % len(stops)))
         self.at = target
 
-    def generate(self):
+    def generate(self, key="space"):
+        """Presses "Generate Name" by KEY with the focus on it."""
         self._go_to("BGenerate")
-        self.person.press("space")
+        self.person.press(key)
 
     def copy_name(self):
         self._go_to("TName")

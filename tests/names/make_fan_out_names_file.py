@@ -5,10 +5,11 @@ while the engine compiles a statement over it.
 Each level holds WIDTH views, each the UNION ALL of every view of the level
 below; the lowest views are one row of literals. A SELECT over RNames thus
 stands for WIDTH ** LEVELS SELECTs, every one of which the engine copies out
-of the views and compiles; without bounds, 8 levels of 4 take it most of a
-minute and hundreds of megabytes, 9 levels minutes and gigabytes. Every view
-is reached fewer than 65,536 times, the engine's own bound on references to
-one view, so compiling runs until the program's bounds stop it.
+of the views and compiles. With the 8 levels of 4 made by default, each view
+is reached at most 16,384 times, below the engine's own bound of 65,535
+references to one view, so compiling goes on until the program's bounds stop
+it: without them it takes the engine seconds (up to tens of seconds on a busy
+machine) and a quarter of a gigabyte and more.
 
     make_fan_out_names_file.py FILE [--levels N] [--width W]
 """
