@@ -233,6 +233,15 @@ int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int*
     guarded->base.pMethods = nullptr;
     guarded->databaseName = nullptr;
     guarded->sharedMemoryChecked = false;
+    // A super-journal ties the journals of several databases changed in one
+    // transaction; the program never changes one, so its name can only come
+    // from a journal left beside the names file by someone else, and it can
+    // be any file: once the journal is rolled back, the engine reads that
+    // file as a list of journals and deletes it when none of them points
+    // back. It is never opened, so never deleted.
+    if ((flags & SQLITE_OPEN_SUPER_JOURNAL) != 0) {
+        return SQLITE_CANTOPEN;
+    }
     // Temporary files have no name: the engine makes them itself.
     if (name != nullptr &&
         (IsPresentButNotARegularFile(name) || HasUnusableSharedMemoryFile(name, flags))) {

@@ -17,6 +17,7 @@ what a row cannot say is a small function beside it.
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import time
@@ -460,6 +461,27 @@ def make_imposter_library(f):
     shutil.copyfile("/lib/x86_64-linux-gnu/libm.so.6", f.folder / "libsqlite3.so.0")
 
 
+def make_super_journal(f):
+    # A journal beside the names file that names a file of the user's, kept
+    # aside, as the super-journal of a transaction over several databases.
+    f.sql(SCHEMA + ONE_ROW)
+    precious = f.aside / "letter.txt"
+    precious.write_text("words the engine would read as the names of journals\n")
+    page, magic = 4096, bytes.fromhex("d9d505f920a163d7")
+    header = magic + struct.pack(">IIIII", 0, 0x12345678, f.names.stat().st_size // page, 512,
+                                 page)
+    name = str(precious).encode()
+    record = (struct.pack(">I", 0x40000000 // page + 1) + name
+              + struct.pack(">II", len(name), sum(name)) + magic)
+    Path(str(f.names) + "-journal").write_bytes(header.ljust(512, b"\0") + record)
+
+
+def letter_kept(f):
+    if not (f.aside / "letter.txt").exists():
+        return "the file the journal named was deleted"
+    return only_names_file(f)
+
+
 LODZ = "Łódź"
 
 
@@ -615,6 +637,8 @@ GROUPS = {
         Case("fifo_shm", beside("-shm", "fifo", True), NOTHING, OPEN_FAILED, OPEN_FAILED,
              windows=False),
         Case("device_shm", beside("-shm", "device", True), NOTHING, OPEN_FAILED, OPEN_FAILED,
+             windows=False),
+        Case("super_journal", make_super_journal, NOTHING, OPEN_FAILED, ANN, after=letter_kept,
              windows=False),
         Case("long_path", make_long_path, NOTHING, ANN, ANN, windows=False),
         Case("link", make_link, NOTHING, ANN, ANN, windows=False),

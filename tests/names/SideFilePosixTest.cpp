@@ -6,6 +6,7 @@
 #include "names/SQLConnection.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +94,54 @@ TEST_F(HostileFileTest, SideFilesThatAreNoRegularFilesAreRefusedWithoutBlocking)
         EXPECT_EQ(status, 0) << "-1: blocked; 10: no failure; 11: another failure";
         EXPECT_EQ(Snapshot(folder.path()), before);
     }
+}
+
+// The bytes of a rollback journal that holds no page and names `superJournal`
+// as the super-journal of its transaction, for a database of `pages` pages of
+// 4,096 bytes: what a program that died while committing to several
+// databases at once leaves beside each of them.
+std::string JournalNaming(const std::string& superJournal, uint32_t pages) {
+    const std::string magic = "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7";
+    auto bigEndian = [](uint32_t value) {
+        std::string bytes(4, '\0');
+        for (int i = 0; i < 4; ++i) {
+            bytes[static_cast<size_t>(i)] = static_cast<char>(value >> (24 - 8 * i));
+        }
+        return bytes;
+    };
+    constexpr uint32_t kPageSize = 4096;
+    // The header: no records, a nonce, the database's size, sector and page size.
+    std::string journal = magic + bigEndian(0) + bigEndian(0x12345678) + bigEndian(pages) +
+                          bigEndian(512) + bigEndian(kPageSize);
+    journal.resize(512, '\0');
+    uint32_t sum = 0;
+    for (unsigned char c : superJournal) {
+        sum += c;
+    }
+    // The super-journal's record: the page number no page has, the name, its
+    // length and checksum, the magic again.
+    journal += bigEndian(0x40000000 / kPageSize + 1) + superJournal +
+               bigEndian(static_cast<uint32_t>(superJournal.size())) + bigEndian(sum) + magic;
+    return journal;
+}
+
+TEST_F(HostileFileTest, AJournalThatNamesAnyFileAsItsSuperJournalNeverDeletesIt) {
+    const std::string file = MakeFile(kSchema + kRow, kNamesFileName);
+    const std::filesystem::path precious = dir / "elsewhere" / "letter.txt";
+    std::filesystem::create_directory(precious.parent_path());
+    std::ofstream(precious) << "words the engine would read as the names of journals\n";
+    const auto pages = static_cast<uint32_t>(std::filesystem::file_size(file) / 4096);
+    std::ofstream(file + "-journal", std::ios::binary) << JournalNaming(precious.string(), pages);
+
+    SQLConnection connection(file);
+    connection.SetConnected(true);
+    // The journal is rolled back (it holds nothing) and goes; what it names
+    // is never opened, so the first statement fails and the next reads.
+    ExpectDatabaseError([&] { connection.Execute(kEitherAll); }, "unable to open database file",
+                        SQLITE_CANTOPEN);
+    EXPECT_EQ(connection.Execute(kEitherAll).FieldByName("GivenName").AsString(), "Rhys");
+    EXPECT_EQ(ReadBytes(precious), "words the engine would read as the names of journals\n");
+    EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
 }
 
 // A chain of folders below `base`, each name 200 bytes, made and entered one
