@@ -37,9 +37,6 @@ const std::map<std::string, std::string>& RankedOnly() {
         {"Eritrean", "Eritrea publishes no count of names and has held no census"},
         {"Greenlandish", "given names in order of use: Statistics Greenland publishes top tens, "
                          "not counts"},
-        {"Polish", "weighted by PESEL counts; Nowak is borne by under 1 % of Poles and the tenth "
-                   "surname by 0.6 %, so in 1,000 rows the commonest and the tenth differ by "
-                   "less than chance"},
     };
     return categories;
 }
