@@ -109,12 +109,13 @@ NamePool::NamePool(SQLConnection& connection, const BulkStatement& statement,
         }
         for (std::size_t column = 0; column < width; ++column) {
             std::string_view value = row.Text(positions[column]);
-            if (!IsWellFormedUtf8(value)) {
-                repaired = RepairedUtf8(value);
-                value = repaired;
-            }
             std::uint32_t& last = lastIds[column];
+            // A text held is well-formed, so a value equal to it needs no look.
             if (last == kNone || *textsById[last] != value) {
+                if (!IsWellFormedUtf8(value)) {
+                    repaired = RepairedUtf8(value);
+                    value = repaired;
+                }
                 last = idOf(value);
             }
             cells_.push_back(last);
