@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include "ErrorBox.h"
+#include "FitToText.h"
 #include "Placement.h"
 #include "names/AssembleName.h"
 #include "names/ComposeQuery.h"
@@ -77,6 +78,8 @@ void TForm1::showEvent(QShowEvent* event) {
         return;
     }
     shownBefore_ = true;
+    // Polished by now, so its texts are measured in the fonts they are drawn in.
+    quillbrook::FitControlsToTheirText(*this);
     Guarded([this] { FormShow(); });
 
     // No window manager can be relied on to place the window, so it centres

@@ -110,6 +110,59 @@ private slots:
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
     }
 
+    void noLabelRunsUnderTheControlItNames() {
+        // A label grown for its caption ends before the control beside it,
+        // which would otherwise cover the caption's end.
+        QStringList covered;
+        for (QLabel* label : form_->findChildren<QLabel*>()) {
+            const QWidget* buddy = label->buddy();
+            if (buddy != nullptr && label->geometry().right() >= buddy->geometry().left()) {
+                covered.append(QStringLiteral("%1 ends at %2, %3 begins at %4")
+                                   .arg(label->objectName())
+                                   .arg(label->geometry().right())
+                                   .arg(buddy->objectName())
+                                   .arg(buddy->x()));
+            }
+        }
+        QVERIFY2(covered.isEmpty(), qPrintable(covered.join(QStringLiteral("; "))));
+    }
+
+    void everyControlKeepsItsDefinedPlaceWhereItsTextFits() {
+        // The window definition's geometry, in a window that is never shown.
+        const TForm1 defined(nullptr, "not-opened.sqlite");
+        QStringList moved;
+        // The window's own controls, which the definition places; the boxes
+        // are placed by their panel's grid once it is shown.
+        for (QWidget* shown : form_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QString name = shown->objectName();
+            // The link is placed when the window is shown, after its caption.
+            if (name.isEmpty() || name.startsWith(QStringLiteral("qt_")) ||
+                name == QStringLiteral("LinkLabel")) {
+                continue;
+            }
+            const auto* original = defined.findChild<QWidget*>(name);
+            if (original == nullptr || original->geometry() == shown->geometry()) {
+                continue;
+            }
+            // Only a text too wide for its defined place moves anything: its
+            // own control, and the control that a grown label names.
+            const auto* label = qobject_cast<QLabel*>(shown);
+            const bool outgrown = neededSize(shown).width() > original->width();
+            bool besideAGrownLabel = false;
+            for (QLabel* other : form_->findChildren<QLabel*>()) {
+                const auto* before = defined.findChild<QWidget*>(other->objectName());
+                besideAGrownLabel |= other->buddy() == shown && before != nullptr &&
+                                     neededSize(other).width() > before->width();
+            }
+            if (!((label != nullptr || qobject_cast<QComboBox*>(shown)) && outgrown) &&
+                !besideAGrownLabel) {
+                moved.append(name);
+            }
+        }
+        QVERIFY2(moved.isEmpty(), qPrintable(QStringLiteral("moved though their text fits: ") +
+                                             moved.join(QStringLiteral(", "))));
+    }
+
     void everyControlLiesInsideTheWindow() {
         QStringList outside;
         const QRect client = form_->rect();

@@ -1,0 +1,23 @@
+#pragma once
+
+class QWidget;
+
+namespace quillbrook {
+
+// Makes room for the text of the window's labels and lists where the font in
+// use draws it wider than the window definition allows for, as the original
+// window's labels size themselves to their captions. Where a text fits,
+// nothing moves:
+// - a label grows to its caption (leaving out the blanks it ends in, which
+//   show nothing when cut);
+// - the control a grown label names as its buddy moves right to keep at
+//   least kMinimumLabelGap from it, keeping its own right edge;
+// - a drop-down list grows to its widest item, to the right, as far as the
+//   window's right edge.
+void FitControlsToTheirText(QWidget& window);
+
+// The smallest gap the window definition leaves between a label and the
+// control beside it.
+inline constexpr int kMinimumLabelGap = 6;
+
+} // namespace quillbrook
