@@ -10,12 +10,14 @@
 #define NOMINMAX
 #endif
 #define WIN32_LEAN_AND_MEAN
+// The Windows headers need windows.h first.
+// clang-format off
 #include <windows.h>
-
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <shobjidl.h>
+// clang-format on
 
 #include <cstdio>
 #include <string>

@@ -4,6 +4,7 @@
 //
 //   caption=Quillbrook
 //   client=527x594
+//   frame=243,50,533,620           (left, top, width, height on the screen)
 //   title_bar=1 system_menu=1 minimise=1 maximise=0 sizing_border=0
 //
 // Status 1 when no such window is there.
@@ -11,9 +12,11 @@
 #define NOMINMAX
 #endif
 #define WIN32_LEAN_AND_MEAN
+// The Windows headers need windows.h first.
+// clang-format off
 #include <windows.h>
-
 #include <shellapi.h>
+// clang-format on
 
 #include <cstdio>
 #include <string>
@@ -21,8 +24,8 @@
 namespace {
 
 std::string Utf8(const std::wstring& text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr,
-                                         nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
     std::string result(size > 0 ? size - 1 : 0, '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, result.data(), size, nullptr, nullptr);
     return result;
@@ -67,9 +70,13 @@ int main() {
     const HWND window = search.found;
     RECT client{};
     GetClientRect(window, &client);
+    RECT frame{};
+    GetWindowRect(window, &frame);
     const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
     std::printf("caption=%s\n", Utf8(CaptionOf(window)).c_str());
     std::printf("client=%ldx%ld\n", client.right - client.left, client.bottom - client.top);
+    std::printf("frame=%ld,%ld,%ld,%ld\n", frame.left, frame.top, frame.right - frame.left,
+                frame.bottom - frame.top);
     std::printf("title_bar=%d system_menu=%d minimise=%d maximise=%d sizing_border=%d\n",
                 (style & WS_CAPTION) == WS_CAPTION, (style & WS_SYSMENU) != 0,
                 (style & WS_MINIMIZEBOX) != 0, (style & WS_MAXIMIZEBOX) != 0,
