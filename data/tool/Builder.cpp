@@ -1,5 +1,6 @@
 #include "Builder.h"
 
+#include "RepeatedNames.h"
 #include "Text.h"
 
 #include <algorithm>
@@ -131,6 +132,8 @@ struct GroupPools {
     // For each given name, lazily: the middle names of its band.
     std::vector<std::optional<Pool>> bands;
     std::vector<std::vector<std::size_t>> bandMembers;
+    // For each given name, lazily: the surnames that would repeat it.
+    std::vector<std::optional<RepeatedGivenName>> repetitions;
 };
 
 GroupPools MakeGroup(const CategorySource& source, Gender gender, const std::string& group,
@@ -186,6 +189,7 @@ GroupPools MakeGroup(const CategorySource& source, Gender gender, const std::str
     pools.surnamePool = Pool(pools.surnames.names, pools.surnames.weights);
     pools.bands.resize(pools.given.names.size());
     pools.bandMembers.resize(pools.given.names.size());
+    pools.repetitions.resize(pools.given.names.size());
     return pools;
 }
 
@@ -324,6 +328,15 @@ std::vector<Person> BuildGender(const CategorySource& source, Gender gender,
             const std::size_t g = group.givenPool.Draw(random);
             if (options.refusedFullNames.count({group.given.names[g], surname}) > 0) {
                 continue; // a well-known person's full name
+            }
+            auto& repetition = group.repetitions[g];
+            if (!repetition) {
+                repetition.emplace(group.given.names[g], source.syllableNames
+                                                             ? NameWriting::Syllables
+                                                             : NameWriting::Words);
+            }
+            if (repetition->RepeatedBy(surname)) {
+                continue; // Ivan Ivanov, Jan Jansen: the same name twice
             }
             // The middle name is another person's name than the given one; a
             // band holding only that one name has no other to give.

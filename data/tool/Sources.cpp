@@ -137,7 +137,7 @@ std::string Percent(int perMille) {
 }
 
 // What the parser knows part-way through one file. It reads the file line by
-// line: declarations (initials, cap, group) until the header, then entries;
+// line: declarations (initials, names, cap, group) until the header, then entries;
 // each line's faults are reported where they are found, the whole file's
 // after its last line.
 class SourceParser {
@@ -179,11 +179,14 @@ private:
             return;
         }
         const auto fields = SplitTabs(line);
-        if (fields[0] == "initials" || fields[0] == "cap" || fields[0] == "group") {
+        if (fields[0] == "initials" || fields[0] == "cap" || fields[0] == "group" ||
+            fields[0] == "names") {
             if (headerSeen_) {
                 Fail(lineNumber_, std::string(fields[0]) + " lines must come before the header");
             } else if (fields[0] == "initials") {
                 ReadInitials(fields);
+            } else if (fields[0] == "names") {
+                ReadNames(fields);
             } else if (fields[0] == "cap") {
                 ReadCap(fields);
             } else {
@@ -214,6 +217,20 @@ private:
             initialsLine_ = lineNumber_;
             result_.initials =
                 fields[1] == "fathers" ? InitialsRule::Fathers : InitialsRule::MiddleNames;
+        }
+    }
+
+    void ReadNames(const std::vector<std::string_view>& fields) {
+        if (fields.size() != 2) {
+            Fail(lineNumber_, "names line has " + std::to_string(fields.size()) +
+                                  " fields, 2 expected (names<TAB>syllables)");
+        } else if (fields[1] != "syllables") {
+            Fail(lineNumber_, "names \"" + std::string(fields[1]) + "\" is not \"syllables\"");
+        } else if (namesLine_ != 0) {
+            Fail(lineNumber_, "names are already declared on line " + std::to_string(namesLine_));
+        } else {
+            namesLine_ = lineNumber_;
+            result_.syllableNames = true;
         }
     }
 
@@ -486,6 +503,7 @@ private:
     bool headerSeen_ = false;
     bool groupColumn_ = false;
     int initialsLine_ = 0;                      // where the initials are declared, 0 before
+    int namesLine_ = 0;                         // where the names' writing is declared
     int capLine_ = 0;                           // where the surname cap is declared, 0 before
     int givenCapLine_ = 0;                      // where the given-name cap is declared
     std::map<std::string, int> declaredGroups_; // group name -> line

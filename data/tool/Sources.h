@@ -62,6 +62,10 @@ struct CategorySource {
     int surnameCapPerMille = 0;
     // "cap<TAB>given<TAB>C": the same for given names.
     int givenCapPerMille = 0;
+    // "names<TAB>syllables": the names are written syllables (pinyin,
+    // Vietnamese), where a letter more or less makes another word: a surname
+    // repeats a given name only as the same syllable.
+    bool syllableNames = false;
 };
 
 // The header every names file starts with, after its comments.

@@ -40,7 +40,7 @@ std::string First(const std::vector<std::string>& errors) {
     return errors.empty() ? "" : errors.front();
 }
 
-TEST(SourceDeclarations, ReadsTheInitialsRuleAndEachKindsCap) {
+TEST(SourceDeclarations, ReadsTheInitialsRuleEachKindsCapAndTheNamesWriting) {
     struct Case {
         std::string what;
         std::vector<std::string> declarations;
@@ -48,6 +48,7 @@ TEST(SourceDeclarations, ReadsTheInitialsRuleAndEachKindsCap) {
         InitialsRule initials;
         int cap;
         int givenCap = 0;
+        bool syllables = false;
     };
     const std::string grouped(kGroupHeader);
     const std::vector<Case> cases{
@@ -86,6 +87,13 @@ TEST(SourceDeclarations, ReadsTheInitialsRuleAndEachKindsCap) {
          grouped,
          InitialsRule::Fathers,
          80},
+        {"names written as syllables",
+         {"cap\tsurname\t80", "names\tsyllables"},
+         std::string(kHeader),
+         InitialsRule::OwnNames,
+         80,
+         0,
+         true},
     };
     for (const auto& c : cases) {
         std::string text = WithDeclarations(c.declarations, {}, c.header);
@@ -99,6 +107,7 @@ TEST(SourceDeclarations, ReadsTheInitialsRuleAndEachKindsCap) {
         EXPECT_EQ(source.initials, c.initials) << c.what;
         EXPECT_EQ(source.surnameCapPerMille, c.cap) << c.what;
         EXPECT_EQ(source.givenCapPerMille, c.givenCap) << c.what;
+        EXPECT_EQ(source.syllableNames, c.syllables) << c.what;
         EXPECT_EQ(source.entries.size(), 3u) << c.what;
     }
 }
@@ -160,6 +169,18 @@ TEST(SourceDeclarations, ReportsEachFaultWithItsExactMessage) {
         {"a cap after the header",
          WithDeclarations({}, {"cap\tsurname\t400"}),
          {"3: cap lines must come before the header"}},
+        {"names without their writing",
+         WithDeclarations({"names"}),
+         {"2: names line has 1 fields, 2 expected (names<TAB>syllables)"}},
+        {"names of another writing",
+         WithDeclarations({"names\twords"}),
+         {"2: names \"words\" is not \"syllables\""}},
+        {"names declared twice",
+         WithDeclarations({"names\tsyllables", "cap\tsurname\t80", "names\tsyllables"}),
+         {"4: names are already declared on line 2"}},
+        {"names after the header",
+         WithDeclarations({}, {"names\tsyllables"}),
+         {"3: names lines must come before the header"}},
         {"every fault of a run",
          WithDeclarations({"initials\tmothers", "cap\tsurname\t2000"}),
          {"2: initials \"mothers\" is neither \"fathers\" nor \"middle\"",
