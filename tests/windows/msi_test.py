@@ -126,7 +126,7 @@ def main() -> None:
         if msi_rows(msi, table):
             fail(f"the MSI's {table} table is not empty: the checks below assume it is")
     with WorkFolder("quillbrook-msi-") as work, \
-            Session(work / "desktop", accessibility=False) as session:
+            Session(work / "desktop", accessibility=False, window_manager=True) as session:
         step("a copy of the build's Wine prefix")
         prefix = WinePrefix.copy_of(template, work / "prefix")
         files_before = snapshot(prefix.path / "drive_c")

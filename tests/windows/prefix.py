@@ -62,6 +62,12 @@ class WinePrefix:
             raise RuntimeError(f"wine {' '.join(args)} ended with {status}: {err}")
         return out
 
+    def keep_server(self) -> None:
+        """Starts the prefix's wineserver to run until end(), so that the
+        programs of a test that starts many do not each start it, and Wine's
+        services, anew."""
+        subprocess.run([WINESERVER, "-p"], env=self.environment(), check=True)
+
     def end(self) -> None:
         """Ends every process of the prefix and its wineserver."""
         env = self.environment()

@@ -2,12 +2,14 @@
 """The names files made to hurt the program (tests/app/hostile_names_files.py),
 through the Windows build under Wine: the same cases, where they make sense on
 Windows, and the same texts expected. Each case starts quillbrook.exe from the
-portable folder in a fresh working folder on a private X server, works the
-window by keyboard (Windows' accessibility does not reach AT-SPI), and checks
+portable folder in a fresh working folder on a private desktop (Xvfb with
+openbox, as in the window tests under Wine), works the window by keyboard (Windows' accessibility does not reach AT-SPI), and checks
 what it shows at start and after two clicks, that closing the window ends the
 program with status 0, and that the folder holds the bytes it held before.
 
-    hostile_names_files_under_wine.py PORTABLE_FOLDER MAKE_NAMES_FILE TEMPLATE_PREFIX GROUP
+    hostile_names_files_under_wine.py PORTABLE_FOLDER MAKE_NAMES_FILE TEMPLATE_PREFIX GROUP [CASE...]
+
+With CASEs, only those of the group run (so that slow ones run side by side).
 
 MAKE_NAMES_FILE is a command that runs the Windows build of makeNamesFile, so
 that the fixtures are written, and the lock held, by the same engine and
@@ -30,14 +32,19 @@ from prefix import DLL_OVERRIDES, WinePrefix  # noqa: E402
 
 
 def main():
-    if len(sys.argv) != 5 or sys.argv[4] not in hostile.GROUPS:
+    if len(sys.argv) < 5 or sys.argv[4] not in hostile.GROUPS:
         sys.exit(__doc__)
-    folder, maker, template, group = sys.argv[1:]
+    folder, maker, template, group, *chosen = sys.argv[1:]
     program = str(Path(folder, "quillbrook.exe").resolve())
-    cases = [case for case in hostile.GROUPS[group] if case.windows]
-    left_out = [case.name for case in hostile.GROUPS[group] if not case.windows]
+    cases = [case for case in hostile.GROUPS[group]
+             if case.windows and (not chosen or case.name in chosen)]
+    unknown = set(chosen) - {case.name for case in cases}
+    if unknown:
+        sys.exit(f"no such case of {group} on Windows: {', '.join(sorted(unknown))}")
+    left_out = [case.name for case in hostile.GROUPS[group] if not case.windows and not chosen]
     with WorkFolder("hostile-wine-") as work:
         prefix = WinePrefix.copy_of(template, work / "prefix")
+        prefix.keep_server()
 
         def launch(case, path):
             environment = {"WINEDLLOVERRIDES": DLL_OVERRIDES, **case.environment}
@@ -47,7 +54,7 @@ def main():
         # holds is one the program's engine sees.
         os.environ.update(prefix.environment({}))
         rows, failures = hostile.run_cases(cases, program, str(Path(maker).resolve()), work,
-                                           launch, accessibility=False)
+                                           launch, accessibility=False, window_manager=True)
         prefix.end()
     print()
     print("| case | at start | 1st click | 2nd click | peak memory |")

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The Windows program's real window under Wine, used as a person would: each
 case starts quillbrook.exe from (a copy of) the portable folder in a working
-folder of its own, on a private X server, works the window by keyboard in its
-fixed tab order (Windows' accessibility does not reach AT-SPI), closes it as a
+folder of its own, on a private desktop (Xvfb with openbox: without a window
+manager Wine waits two seconds for each window it takes down), works the
+window by keyboard in its fixed tab order (Windows' accessibility does not reach AT-SPI), closes it as a
 window manager's close button does and expects status 0 and the working
 folder's bytes unchanged.
 
@@ -240,7 +241,7 @@ def main():
     case, portable, template, probe, fake, icons = sys.argv[1:]
     checks = Checks()
     with WorkFolder(f"wine-{case}-") as work, \
-            Session(work / "desktop", accessibility=False) as session:
+            Session(work / "desktop", accessibility=False, window_manager=True) as session:
         run = Run(work, session, portable, template)
         try:
             CASES[case](run, checks, probe=probe, fake=fake, icons=icons)
