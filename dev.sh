@@ -40,7 +40,7 @@ test_packages=(libgtest-dev xvfb xauth xclip libx11-6 libxtst6 libxfixes3
 # run on the real-window harness, which needs the X pieces of the tests.
 windows_packages=(cmake make ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine64 googletest qt6-base-dev dpkg-dev xz-utils wixl fonts-wine python3 python3-fonttools
-    xvfb xauth xclip libx11-6 libxtst6 libxfixes3 x11-utils)
+    xvfb xauth xclip libx11-6 libxtst6 libxfixes3 openbox)
 # The start-up measurement's probe watches the X server through DAMAGE; the
 # generation benchmarks use Google Benchmark; the names-in-bulk one compares
 # with Debian's faker.
