@@ -275,7 +275,8 @@ TEST_F(NamingCustoms, AWomansInitialIsThatOfAMansNameOfHerGroup) {
 
 // The real shares of the most common surnames, in percent, from the figures
 // the notes cite: for Vietnamese the commonly cited shares of the Vietnamese
-// name studies, for Chinese the Ministry of Public Security's 2007 count.
+// name studies, for Chinese the 2010 count by surname that the National Bureau
+// of Statistics published.
 struct SurnameShare {
     std::string category;
     std::string surname;
@@ -284,9 +285,9 @@ struct SurnameShare {
 const std::vector<SurnameShare>& RealShares() {
     static const std::vector<SurnameShare> shares{
         {"Vietnamese", "Nguyễn", 38.0}, {"Vietnamese", "Trần", 11.0}, {"Vietnamese", "Lê", 9.5},
-        {"Vietnamese", "Phạm", 7.0},    {"Vietnamese", "Phan", 4.5},  {"Chinese", "Wang", 7.25},
-        {"Chinese", "Li", 7.19},        {"Chinese", "Zhang", 6.83},   {"Chinese", "Liu", 5.38},
-        {"Chinese", "Chen", 4.53}};
+        {"Vietnamese", "Phạm", 7.0},    {"Vietnamese", "Phan", 4.5},  {"Chinese", "Wang", 7.10},
+        {"Chinese", "Li", 6.96},        {"Chinese", "Zhang", 6.42},   {"Chinese", "Liu", 5.16},
+        {"Chinese", "Chen", 4.26}};
     return shares;
 }
 
