@@ -125,6 +125,10 @@ fetch_sources() {
     local staging="$sources.download"
     rm -rf "$staging"
     mkdir -p "$staging"
+    # apt fetches as its own unprivileged user where it can write.
+    if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then
+        chown _apt "$staging"
+    fi
     say "downloading $source_package $source_version with apt-get source"
     # apt checks the files against the signed index; they are checked once
     # more against the pinned .dsc before anything is moved into place.
