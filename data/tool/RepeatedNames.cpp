@@ -188,6 +188,7 @@ const std::vector<std::set<std::string>>& OtherLanguageForms() {
             {"Kateřina", "Katherine", "Catherine", "Katharina", "Katarina", "Caterina", "Katalin",
              "Katarzyna", "Yekaterina"},
             {"Alžběta", "Elizabeth", "Elisabeth", "Erzsébet", "Elżbieta", "Elisabetta"},
+            {"Walter", "Walther", "Valter", "Gualtiero", "Gautier", "Gauthier"},
         };
         std::vector<std::set<std::string>> keys;
         for (const auto& group : names) {

@@ -27,6 +27,7 @@ TEST(RepeatedNames, RefusesASurnameThatIsTheGivenNameOrIsFormedFromIt) {
         {"Thomas", "Thomas", "the same name"},
         {"Jan", "John", "another language's form"},
         {"Pavel", "Paul", "another language's form"},
+        {"Walter", "Walther", "another spelling of the same name"},
         {"Kryštof", "Krištof", "y and i, accents aside"},
         {"Gabriela", "Gabriel", "the other gender's form"},
         {"Marina", "Marino", "the other gender's form"},
