@@ -97,6 +97,19 @@ def shown(app, window):
     return "name", window.copy_name()
 
 
+def shown_anew(app, window, previous, timeout=10):
+    """What the window shows once it differs from PREVIOUS. Wine answers a
+    ping while the press's timer has yet to tick, so a reading right after a
+    press can still be the name before it; a name drawn twice in a row by
+    chance ends the wait at TIMEOUT."""
+    deadline = time.monotonic() + timeout
+    while True:
+        now = shown(app, window)
+        if now != previous or time.monotonic() > deadline:
+            return now
+        time.sleep(0.2)
+
+
 def names_of(names_file, gender, category=None):
     """Every "given surname" the names file holds for GENDER (and CATEGORY)."""
     with sqlite3.connect(f"file:{names_file}?mode=ro", uri=True) as db:
@@ -179,7 +192,7 @@ def case_names(run, checks, **_):
     app, window, _ = run.start(folder)
     male = names_of(folder / NAMES, "male")
     window.generate()
-    kind, name = shown(app, window)
+    kind, name = shown_anew(app, window, ("name", ""))
     checks.check("Generate Name shows a male name", kind == "name" and name in male,
                  f"{kind} {name!r}")
 
@@ -190,12 +203,16 @@ def case_names(run, checks, **_):
     seen = []
     for _ in range(3):
         window.generate()
-        seen.append(shown(app, window))
+        seen.append(shown_anew(app, window, seen[-1] if seen else (kind, name)))
     checks.check("with Female and Japanese every name is a Japanese woman's",
                  all(kind == "name" and name in japanese_women for kind, name in seen), seen)
 
+    # The name above is the last one drawn, read after it changed; a press
+    # that drew one more would show it well within this wait.
     window.toggle_category("Japanese")
     window.generate()
+    app.settle(30)
+    time.sleep(1)
     after = shown(app, window)
     checks.check("with no box checked a press changes nothing", after == seen[-1],
                  f"{after} after {seen[-1]}")
