@@ -251,11 +251,15 @@ class Session:
         # Xvfb picks a free display itself and writes its number once it
         # accepts clients. Without -noreset it resets whenever its last client
         # leaves, and a program started during the reset cannot connect.
+        # Without -r a key held past the server's repeat delay types again:
+        # a test stalled between a key's press and its release on a busy
+        # machine would then send a second Tab or Space that nobody typed.
         read_end, write_end = os.pipe()
         try:
             self.processes.start(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{self.screen}x24",
-                 "-nolisten", "tcp", "-noreset"], log=self.log("xvfb"), pass_fds=[write_end])
+                 "-nolisten", "tcp", "-noreset", "-r"], log=self.log("xvfb"),
+                pass_fds=[write_end])
         finally:
             os.close(write_end)
         number = _read_line(read_end, 20, f"Xvfb ({self.log('xvfb')})")
