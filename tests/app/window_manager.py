@@ -5,6 +5,8 @@ server and checks what a desktop user sees of it. One case per run:
              maximise or resize it, minimise and restore, a name generated;
   error-box  no names file: the error box modal to the window and centred
              on it, and the window taking no input while the box is open;
+             after the window is dragged elsewhere, the next box centred on
+             it there;
   high-dpi   at QT_SCALE_FACTOR=2: a client area of 1054 x 1188 device
              pixels, its frame centred on the screen.
 
@@ -250,6 +252,28 @@ def check_error_box(checks, session, program, folders):
     person.click(generate)
     checks.check("with no box open, the same click does press Generate Name (a new box)",
                  app.wait_for_boxes(1))
+
+    # The user drags the window by its title bar elsewhere; the next box is
+    # centred where the window now is, not where it was first shown.
+    person.press("Return")
+    if not app.wait_for_boxes(0):
+        fail("Return did not close the second box")
+    left, top, right, _ = frame_edges(display, window)
+    title_height = display.numbers_property(window, "_NET_FRAME_EXTENTS")[2]
+    grip = ((left + right) // 2, top + title_height // 2)
+    person.drag(grip, (grip[0] - 400, grip[1] - 250))
+    moved = wait_until(lambda: frame_edges(display, window)[:2] == (left - 400, top - 250), 5)
+    checks.check("a drag of the title bar moves the window 400 px left and 250 px up", moved,
+                 f"frame now at {frame_edges(display, window)[:2]}, was at {(left, top)}")
+    person.click(app.tree().control("push button", "Generate Name").point())
+    if not app.wait_for_boxes(1):
+        fail(f"no box after the window was moved: {app.log_text()}")
+    time.sleep(0.3)
+    bl, bt, br, bb = frame_edges(display, app.boxes()[0])
+    wl, wt, wr, wb = frame_edges(display, window)
+    print(f"after the move: box frame {bl},{bt}-{br},{bb}; window frame {wl},{wt}-{wr},{wb}")
+    checks.check("after the move the box is centred on the window within 2 px",
+                 abs((bl + br) - (wl + wr)) <= 4 and abs((bt + bb) - (wt + wb)) <= 4)
 
 
 # ---- high DPI --------------------------------------------------------------------------
