@@ -595,11 +595,13 @@ class HostileFilesTest(unittest.TestCase):
                     self.assertEqual(processes.wait(helper, 30), 0)
 
                 if shown.startswith("box:"):
-                    expected = shown[4:]
+                    expected = {shown[4:]}
+                    # Where the time bound and another bound are met at about
+                    # the same moment (a slow build), either may speak first.
                     if took >= 10 and "or_after_10_s" in options:
-                        expected = options["or_after_10_s"]
-                    self.assertEqual(done.stderr.decode("utf-8"),
-                                     "quillbrook-names: %s\n" % expected)
+                        expected.add(options["or_after_10_s"])
+                    self.assertIn(done.stderr.decode("utf-8"),
+                                  {"quillbrook-names: %s\n" % text for text in expected})
                     self.assertEqual((done.returncode, done.stdout), (1, b""))
                 else:
                     self.assertEqual((done.returncode, done.stderr), (0, b""))
