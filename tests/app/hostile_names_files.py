@@ -29,6 +29,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 
 from harness import (NativeProgram, Person, Session, WorkFolder, differences, drive,  # noqa: E402
                      snapshot)
+from harness.tree import drawn_box_texts  # noqa: E402
 
 NAMES = "DurizeDodur.sqlite"
 SCHEMA = ("CREATE TABLE RNames (NAME_SET TEXT, GENDER TEXT, GivenName TEXT, MiddleInitial TEXT,"
@@ -101,6 +102,8 @@ class Case:
     check: Optional[Callable] = None         # (app) -> problem or None, once the window is up
     key: Optional[str] = None                # the key that presses "Generate Name", focused
     #                                          from the keyboard, instead of a click
+    drawn: Optional[str] = None              # what the box after the first click draws,
+    #                                          read from the accessibility tree
 
 
 # ---- the cases --------------------------------------------------------------------
@@ -490,6 +493,22 @@ def make_non_ascii_message(f):
         DROP TABLE "{LODZ}";""")
 
 
+def make_message_of(length):
+    """A file whose box reads "no such table: main.nnn…n." in LENGTH characters."""
+    name = "n" * (length - len("no such table: main.") - len("."))
+    message = f"no such table: main.{name}."
+    assert len(message) == length
+
+    def make(f):
+        f.sql(f"CREATE TABLE {name} (x); CREATE VIEW RNames AS SELECT * FROM {name};"
+              f" DROP TABLE {name};")
+    return make, message
+
+
+MESSAGE_OF_1000 = make_message_of(1000)
+MESSAGE_OF_1001 = make_message_of(1001)
+
+
 def signalled(number):
     """An end that sends the program signal NUMBER; the exit status."""
     def end(app):
@@ -646,6 +665,13 @@ GROUPS = {
              environment={"LD_LIBRARY_PATH": ":"}, windows=False),
         Case("non_ascii_message", make_non_ascii_message, NOTHING,
              box(f"no such table: main.{LODZ}."), box(f"no such table: main.{LODZ}.")),
+        # The box draws a message of up to 1,000 characters whole, and cuts a
+        # longer one to 1,000 and "…"; a copy gives the whole message.
+        Case("message_of_1000", MESSAGE_OF_1000[0], NOTHING, box(MESSAGE_OF_1000[1]),
+             box(MESSAGE_OF_1000[1]), drawn=MESSAGE_OF_1000[1], windows=False),
+        Case("message_of_1001", MESSAGE_OF_1001[0], NOTHING, box(MESSAGE_OF_1001[1]),
+             box(MESSAGE_OF_1001[1]), drawn=MESSAGE_OF_1001[1][:1000] + "\u2026",
+             windows=False),
     ],
     "keys_and_signals": [
         Case("return_key", make_one_name, NOTHING, ANN, ANN, key="Return"),
@@ -755,6 +781,13 @@ def run_case(session, case, program, maker, work, launch=native_launcher):
 
     press = (lambda: window.generate(case.key)) if case.key else window.generate
     press()
+    if case.drawn is not None:
+        app.settle(case.wait)
+        app.wait_for_boxes(1)
+        # The box breaks long runs with zero-width spaces so that they wrap.
+        drawn = [text.replace("\u200b", "") for text in drawn_box_texts(app)]
+        if drawn != [case.drawn]:
+            problems.append(f"1st click: the box draws {[short(t) for t in drawn]}")
     first, first_ms = observe(app, window, case.first, case.wait)
     if first != case.first:
         problems.append(f"1st click: saw '{short(first)}'")

@@ -73,6 +73,33 @@ class Control:
         return f"<{self.role} '{self.name}'>"
 
 
+def drawn_box_texts(app, timeout=5):
+    """The message each of the program's boxes draws, as the tree reads it
+    from the box's label: the text on screen, not the text a copy gives."""
+    pyatspi = _atspi()
+
+    def probe():
+        try:
+            for application in pyatspi.Registry.getDesktop(0):
+                if application is None or application.get_process_id() != app.pid:
+                    continue
+                texts = []
+                for window in application:
+                    if window is None or window.getRole() not in (pyatspi.ROLE_ALERT,
+                                                                  pyatspi.ROLE_DIALOG):
+                        continue
+                    labels = [a.name for a in descendants(window)
+                              if a.getRole() == pyatspi.ROLE_LABEL and a.name]
+                    if labels:
+                        texts.append(max(labels, key=len))
+                return texts
+        except Exception:  # an object went away while being read
+            return None
+        return None
+
+    return wait_until(probe, timeout) or []
+
+
 class AccessibleWindow:
     """The program's top-level window in the tree, with its controls."""
 
