@@ -73,29 +73,38 @@ class Control:
         return f"<{self.role} '{self.name}'>"
 
 
+def _top_level_windows(app):
+    """The program's top-level windows in the tree, or None while part of the
+    tree goes away under the reading."""
+    pyatspi = _atspi()
+    try:
+        return [window for application in pyatspi.Registry.getDesktop(0)
+                if application is not None and application.get_process_id() == app.pid
+                for window in application if window is not None]
+    except Exception:  # an object went away while being read
+        return None
+
+
 def drawn_box_texts(app, timeout=5):
     """The message each of the program's boxes draws, as the tree reads it
     from the box's label: the text on screen, not the text a copy gives."""
     pyatspi = _atspi()
 
     def probe():
+        windows = _top_level_windows(app)
+        if windows is None:
+            return None
+        texts = []
         try:
-            for application in pyatspi.Registry.getDesktop(0):
-                if application is None or application.get_process_id() != app.pid:
-                    continue
-                texts = []
-                for window in application:
-                    if window is None or window.getRole() not in (pyatspi.ROLE_ALERT,
-                                                                  pyatspi.ROLE_DIALOG):
-                        continue
+            for window in windows:
+                if window.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG):
                     labels = [a.name for a in descendants(window)
                               if a.getRole() == pyatspi.ROLE_LABEL and a.name]
                     if labels:
                         texts.append(max(labels, key=len))
-                return texts
         except Exception:  # an object went away while being read
             return None
-        return None
+        return texts
 
     return wait_until(probe, timeout) or []
 
@@ -111,17 +120,13 @@ class AccessibleWindow:
     def find(cls, app, timeout=20, title="Quillbrook"):
         if not app.launcher.accessible:
             raise TreeError("this program's windows do not reach the accessibility tree")
-        pyatspi = _atspi()
 
         def probe():
+            # The tree fills in after the window appears.
             try:
-                for application in pyatspi.Registry.getDesktop(0):
-                    if application is None or application.get_process_id() != app.pid:
-                        continue
-                    for window in application:
-                        # The tree fills in after the window appears.
-                        if window is not None and window.name == title and window.childCount:
-                            return window
+                for window in _top_level_windows(app) or []:
+                    if window.name == title and window.childCount:
+                        return window
             except Exception:  # an object went away while being read
                 return None
             return None
