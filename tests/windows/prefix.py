@@ -27,8 +27,23 @@ class WinePrefix:
         """A prefix made by copying TEMPLATE to PATH (about 700 MB, 2 s)."""
         path = pathlib.Path(path)
         shutil.rmtree(path, ignore_errors=True)
+        # Test programs run in TEMPLATE itself meanwhile: their temporary
+        # folders are theirs alone, and a file they remove while it is being
+        # copied (one of those, or the registry's file as Wine saves it anew)
+        # has no place in the copy either.
+        def leave_temporary_folders(folder, names):
+            folder = pathlib.Path(folder)
+            return names if folder.name == "Temp" and folder.parent.parent.name == "users" else []
+
+        def copy_unless_gone(source, target):
+            try:
+                return shutil.copy2(source, target)
+            except FileNotFoundError:
+                return target
+
         # Symbolic links stay links: dosdevices/c: points into the copy itself.
-        shutil.copytree(template, path, symlinks=True)
+        shutil.copytree(template, path, symlinks=True, ignore=leave_temporary_folders,
+                        copy_function=copy_unless_gone)
         return cls(path)
 
     def environment(self, base=None) -> dict:
