@@ -22,7 +22,6 @@ LEFT_OUT = {
     "vera_font", "dejayvu",  # WebAssembly
     "xcb-xinput", "forkfd", "libdbus-1-headers",  # X11 and Unix
     "pixman",  # ARM NEON only
-    "VulkanMemoryAllocator", "vulkan-xml-spec",  # -no-feature-vulkan
     "opengl-headers", "opengl-es2-headers",  # -no-opengl
     "libjpeg",  # -no-libjpeg
     "md4c",  # -no-feature-textmarkdownreader
@@ -30,6 +29,13 @@ LEFT_OUT = {
     "freetype", "freetype-zlib", "freetype-bdf", "freetype-pcf",  # -no-freetype
     "valgrind", "cycle", "linuxperf",  # Qt Test, not shipped
 }
+# -no-feature-vulkan leaves out every Vulkan component, whatever its id.
+LEFT_OUT_PREFIX = "vulkan"
+
+
+def is_left_out(entry: dict) -> bool:
+    id_ = entry.get("Id") or ""
+    return id_ in LEFT_OUT or id_.lower().startswith(LEFT_OUT_PREFIX)
 
 
 def attributions(root: pathlib.Path):
@@ -56,7 +62,7 @@ def main(root: str, output: str) -> None:
     sections = []
     written = set()
     for folder, entry in attributions(pathlib.Path(root) / "src"):
-        if entry.get("Id") in LEFT_OUT:
+        if is_left_out(entry):
             continue
         written.add(entry.get("Id"))
         lines = [entry.get("Name", entry.get("Id", "")), "=" * len(entry.get("Name", ""))]
