@@ -115,6 +115,21 @@ struct EngineLimitCase {
     int code;
 };
 
+// Reads a name from a file made by C's schema: "Ann" where C expects no
+// error, else the engine's exact message and code.
+void ExpectTheCasesOutcome(const EngineLimitCase& c) {
+    testing::TempDir folder;
+    const std::string file = folder.file("names.sqlite");
+    testing::RunSql(file, c.schema);
+    SQLConnection connection(file);
+    connection.SetConnected(true);
+    if (c.message == nullptr) {
+        EXPECT_EQ(connection.Execute(kEitherAll).FieldByName("GivenName").AsString(), "Ann");
+    } else {
+        ExpectDatabaseError([&] { connection.Execute(kEitherAll); }, c.message, c.code);
+    }
+}
+
 TEST_F(HostileFileTest, WhatAStatementMayBecomeIsBoundedWhileItCompiles) {
     const std::string uniteOneHundred =
         "CREATE VIEW RNames AS " + Repeated("SELECT * FROM T", 100, " UNION ALL ") + ";";
@@ -144,16 +159,7 @@ TEST_F(HostileFileTest, WhatAStatementMayBecomeIsBoundedWhileItCompiles) {
     };
     for (const EngineLimitCase& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::TempDir folder;
-        const std::string file = folder.file("names.sqlite");
-        testing::RunSql(file, c.schema);
-        SQLConnection connection(file);
-        connection.SetConnected(true);
-        if (c.message == nullptr) {
-            EXPECT_EQ(connection.Execute(kEitherAll).FieldByName("GivenName").AsString(), "Ann");
-        } else {
-            ExpectDatabaseError([&] { connection.Execute(kEitherAll); }, c.message, c.code);
-        }
+        ExpectTheCasesOutcome(c);
     }
 }
 
@@ -217,16 +223,7 @@ TEST_F(HostileFileTest, TheSchemaIsNotTrustedWithWhatIsUnsafeInsideAView) {
         if (!haveFts5 && std::string(c.name).find("FTS5") != std::string::npos) {
             continue;
         }
-        testing::TempDir folder;
-        const std::string file = folder.file("names.sqlite");
-        testing::RunSql(file, c.schema);
-        SQLConnection connection(file);
-        connection.SetConnected(true);
-        if (c.message == nullptr) {
-            EXPECT_EQ(connection.Execute(kEitherAll).FieldByName("GivenName").AsString(), "Ann");
-        } else {
-            ExpectDatabaseError([&] { connection.Execute(kEitherAll); }, c.message, c.code);
-        }
+        ExpectTheCasesOutcome(c);
     }
 }
 
