@@ -120,6 +120,7 @@ class AccessibleWindow:
     def find(cls, app, timeout=20, title="Quillbrook"):
         if not app.launcher.accessible:
             raise TreeError("this program's windows do not reach the accessibility tree")
+        _atspi()  # a missing pyatspi says so here, not as a window never found
 
         def probe():
             # The tree fills in after the window appears.
