@@ -28,7 +28,7 @@ from typing import Callable, Optional
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 
 from harness import (NativeProgram, Person, Session, WorkFolder, differences, drive,  # noqa: E402
-                     snapshot)
+                     snapshot, wait_until)
 from harness.tree import drawn_box_texts  # noqa: E402
 
 NAMES = "DurizeDodur.sqlite"
@@ -389,16 +389,27 @@ def close_while_busy(app):
 
 
 def make_many_views(f):
-    # 100,000 views: the engine reads them all, on its virtual machine, before
-    # it compiles the first statement. Their names share a long beginning,
-    # which the engine compares over and over as it files each one: reading
-    # them would take it far longer than the time bound, and less memory.
-    name = "'a_name_that_shares_a_long_beginning_with_every_other_one_' || n"
+    # 65,536 views, which the engine reads, on its virtual machine, before it
+    # compiles the first statement, filing each name in a hash table of at
+    # most 64 chains. Each name is a run of 16 blocks, each "aogaaaa" or
+    # "saazqlo": two blocks that leave the engine's name hash the same, in
+    # its older and newer forms alike, so every name lands in one chain under
+    # one hash, and filing one compares it with every name filed before,
+    # through their shared 100-character beginning. Reading them all took
+    # the engine 200 s on a 15-core machine at light load, twenty times the
+    # time bound, whatever the build; at the bound it holds a fifth of them,
+    # far from its 64 MiB heap limit.
+    start = "'" + "v" * 100 + "'"
     f.sql(SCHEMA + ONE_ROW + f"""PRAGMA writable_schema = ON;
         INSERT INTO sqlite_schema (type, name, tbl_name, rootpage, sql)
-        SELECT 'view', {name}, {name}, 0, 'CREATE VIEW ' || {name} || ' AS SELECT 1'
-        FROM (WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 100000)
-              SELECT n FROM r);""")
+        SELECT 'view', s, s, 0, 'CREATE VIEW ' || s || ' AS SELECT 1'
+        FROM (WITH RECURSIVE v(k, s) AS (
+                  SELECT 0, {start}
+                  UNION ALL
+                  SELECT k + 1, s || block
+                  FROM v, (SELECT 'aogaaaa' AS block UNION ALL SELECT 'saazqlo')
+                  WHERE k < 16)
+              SELECT s FROM v WHERE k = 16);""")
 
 
 def view_over_one_name(given_name, source="People"):
@@ -715,21 +726,33 @@ def short(text):
 def observe(app, window, expected, seconds):
     """Waits up to SECONDS for the program to settle and returns what it shows,
     in the form EXPECTED is given in: "box:TEXT" for an error box (read by
-    copying it, then closed), "name:TEXT" for the name box, or "nothing"; and
-    how many milliseconds that took."""
+    copying it, then closed), "name:TEXT" for the name box, "nothing" for
+    neither, or "busy" if the program never settled; and how many
+    milliseconds that took. What a press brings may come late: a window
+    manager maps a box a moment after the program asked, and on a busy
+    machine the press's timer may tick only after the first pings were
+    answered, so a box or a name still to come is waited for until SECONDS
+    have passed."""
     started = time.monotonic()
-    app.settle(seconds)
+    deadline = started + seconds
+    settled = app.settle(seconds)
     took_ms = round((time.monotonic() - started) * 1000)
+    if not settled:
+        return "busy", took_ms
     found = window.open_box()
-    if found is None and app.session.window_manager:
-        # A window manager maps the box a moment after the program asked.
-        app.wait_for_boxes(1, 0.5)
+    if found is None and (expected.startswith("box:") or app.session.window_manager):
+        wait = deadline - time.monotonic() if expected.startswith("box:") else 0.5
+        app.wait_for_boxes(1, max(0.5, wait))
         found = window.open_box()
     if found is not None:
         return box(window.read_and_close_box(found)), took_ms
-    if expected.startswith("name:"):
-        return "name:" + window.copy_name(), took_ms
-    return NOTHING, took_ms
+    if expected == NOTHING:
+        return NOTHING, took_ms
+    if expected.startswith("name:") and hasattr(window, "name_box"):
+        wait_until(lambda: window.name_box.text(), max(0.5, deadline - time.monotonic()))
+    # A box that never came may have been a name: the copy tells which.
+    name = window.copy_name()
+    return ("name:" + name) if name else NOTHING, took_ms
 
 
 def close_window(app):
