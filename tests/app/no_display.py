@@ -8,6 +8,7 @@ not by Qt's abort (which dumps core).
 
 import os
 import resource
+import socket
 import subprocess
 import sys
 import tempfile
@@ -16,11 +17,47 @@ from pathlib import Path
 PREFIX = "quillbrook: cannot show its window: "
 
 
-def unused_display():
-    number = 90
-    while Path(f"/tmp/.X11-unix/X{number}").exists() or Path(f"/tmp/.X{number}-lock").exists():
-        number += 1
-    return f":{number}"
+class UnservedDisplay:
+    """A display number that no X server can answer while this is held: its
+    lock file in /tmp is ours, as a server's would be, so that no server
+    starts on it meanwhile, and its abstract socket, the one a client tries
+    first, is bound here without listening, so that a connection to it is
+    refused. A number whose abstract socket is taken is passed over: another
+    job's X server in the same network namespace but with a /tmp of its own
+    listens there with no file here to show it."""
+
+    def __enter__(self):
+        number = 90
+        while True:
+            lock = Path(f"/tmp/.X{number}-lock")
+            if not Path(f"/tmp/.X11-unix/X{number}").exists():
+                try:
+                    descriptor = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+                except FileExistsError:
+                    descriptor = None
+                if descriptor is not None:
+                    os.write(descriptor, b"%10d\n" % os.getpid())
+                    os.close(descriptor)
+                    self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                    try:
+                        self.socket.bind(f"\0/tmp/.X11-unix/X{number}")
+                        self.lock = lock
+                        return f":{number}"
+                    except OSError:
+                        self.socket.close()
+                        lock.unlink()
+            number += 1
+
+    def __exit__(self, *exception):
+        self.socket.close()
+        self.lock.unlink()
+
+
+def run_case(program, environment, folder):
+    # A core dump, if there were one, would land in FOLDER.
+    return subprocess.run([program], cwd=folder, env=environment, capture_output=True, text=True,
+                          timeout=30, preexec_fn=lambda: resource.setrlimit(
+                              resource.RLIMIT_CORE, (resource.RLIM_INFINITY,) * 2))
 
 
 def main():
@@ -30,19 +67,19 @@ def main():
     base = {key: value for key, value in os.environ.items()
             if key not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
     cases = [
-        ("no display at all", {}, "could not connect to display"),
-        ("a display nobody serves", {"DISPLAY": unused_display()}, "could not connect to display"),
+        ("no display at all", None, "could not connect to display"),
+        ("a display nobody serves", UnservedDisplay, "could not connect to display"),
         ("a platform that does not exist", {"QT_QPA_PLATFORM": "nosuch"},
          'Could not find the Qt platform plugin "nosuch"'),
     ]
     failures = 0
     for name, extra, reason in cases:
         with tempfile.TemporaryDirectory() as folder:
-            # A core dump, if there were one, would land here.
-            ran = subprocess.run([program], cwd=folder, env={**base, **extra},
-                                 capture_output=True, text=True, timeout=30,
-                                 preexec_fn=lambda: resource.setrlimit(
-                                     resource.RLIMIT_CORE, (resource.RLIM_INFINITY,) * 2))
+            if extra is UnservedDisplay:
+                with UnservedDisplay() as display:
+                    ran = run_case(program, {**base, "DISPLAY": display}, folder)
+            else:
+                ran = run_case(program, {**base, **(extra or {})}, folder)
             left = os.listdir(folder)
         lines = ran.stderr.splitlines()
         problems = []
