@@ -39,7 +39,7 @@ test_packages=(libgtest-dev xvfb xauth xclip libx11-6 libxtst6 libxfixes3
 # (dpkg-dev unpacks it) with Debian's Qt as the host tools. Its window tests
 # run on the real-window harness, which needs the X pieces of the tests.
 windows_packages=(cmake make ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    wine64 googletest qt6-base-dev dpkg-dev xz-utils wixl fonts-wine python3 python3-fonttools
+    wine64 googletest qt6-base-dev dpkg-dev xz-utils wixl msitools fonts-wine python3 python3-fonttools
     xvfb xauth xclip libx11-6 libxtst6 libxfixes3 openbox)
 # The start-up measurement's probe watches the X server through DAMAGE; the
 # generation benchmarks use Google Benchmark; the names-in-bulk one compares
@@ -110,16 +110,18 @@ build_sanitized() {
 # MinGW-w64 against the Qt for Windows that windows/build-qt.sh builds once
 # and keeps in ~/.cache/quillbrook, its portable folder, zip and MSI, and the
 # Windows suite under Wine; see windows/README.md. npm fetches the SQLite
-# sources once; the build keeps them.
+# sources once; the build keeps them. WERROR is ON in the test run only: the
+# zip and the MSI a user builds never fail on a warning.
 windows_build="$build/windows"
 test_windows() {
+    local werror=$1
     install_missing "${windows_packages[@]}"
     if ! command -v npm >/dev/null && ! compgen -G "$windows_build/downloads/*.tgz" >/dev/null; then
         install_missing npm
     fi
     local qt moved=${build_moved:+$windows_build}
     qt=$("$here/windows/build-qt.sh")
-    configure windows "$moved" -DQUILLBROOK_QT_WINDOWS_PREFIX="$qt"
+    configure windows "$moved" -DQUILLBROOK_QT_WINDOWS_PREFIX="$qt" -DQUILLBROOK_WERROR="$werror"
     compile windows "$moved"
     run_tests windows "$moved" --parallel "$jobs"
 }
@@ -196,7 +198,7 @@ test)
     # Each generation benchmark once with little work, one at a time after the
     # tests, so that they keep building and running; the figures mean nothing.
     run_tests bench-smoke "$build_moved"
-    test_windows
+    test_windows ON
     echo "== The same suite, sanitized"
     build_sanitized
     # The benchmarks build there too, but their smoke runs check time and
@@ -206,12 +208,14 @@ test)
     run_fuzzer 60 "$sanitize_build/fuzz/short-run"
     ;;
 bench)
-    install_missing "${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}"
+    # The names-in-bulk benchmark also sets faker-js under node beside ours.
+    install_missing "${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}" \
+        nodejs npm
     configure default "$build_moved"
     compile benchmarks "$build_moved" --target run_benchmarks
     ;;
 windows)
-    test_windows
+    test_windows OFF
     ;;
 fuzz)
     install_missing "${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}" \

@@ -82,18 +82,24 @@ def main():
                                        "--names-file", names],
         "faker (Debian)": lambda n: ["faker", "-r", str(n), "name"],
     }
-    if not options.no_faker_js:
-        script = install_faker_js(os.path.join(os.path.abspath(options.work), "faker-js"))
-        programs["faker-js (node)"] = lambda n: ["node", script, str(n)]
-
     versions = {
         "quillbrook-names": subprocess.run([program, "--version"], capture_output=True,
                                            text=True).stdout.split()[-1],
         "faker (Debian)": subprocess.run(["dpkg-query", "-W", "-f=${Version}", "faker"],
                                          capture_output=True, text=True).stdout,
-        "faker-js (node)": FAKER_JS.split("@")[-1] + ", node " + subprocess.run(
-            ["node", "--version"], capture_output=True, text=True).stdout.strip(),
     }
+    missing = [tool for tool in ("node", "npm") if shutil.which(tool) is None]
+    if options.no_faker_js:
+        pass
+    elif missing:
+        # A peer that cannot run here is left out of the table, not a failure.
+        print("faker-js left out: %s not found (Debian packages nodejs and npm)"
+              % " and ".join(missing))
+    else:
+        script = install_faker_js(os.path.join(os.path.abspath(options.work), "faker-js"))
+        programs["faker-js (node)"] = lambda n: ["node", script, str(n)]
+        versions["faker-js (node)"] = FAKER_JS.split("@")[-1] + ", node " + subprocess.run(
+            ["node", "--version"], capture_output=True, text=True).stdout.strip()
     print("load average at start: %.1f %.1f %.1f" % os.getloadavg())
 
     # Every program writes the names asked for.
