@@ -9,13 +9,12 @@
 #include <vector>
 
 #ifndef _WIN32
-#include <sys/stat.h>
-#endif
-#ifdef __linux__
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
-#else
+#endif
+#ifndef __linux__
 #include <filesystem>
 #include <system_error>
 #endif
@@ -62,6 +61,51 @@ bool IsPresentButNotARegularFile(const char* name) noexcept {
     return ::stat(name, &status) == 0 && !S_ISREG(status.st_mode);
 #endif
 }
+
+#ifndef _WIN32
+// The default VFS's every open of a file: the names file, its journal, its
+// -wal and -shm files, and the folder it syncs. The look at a name in Open
+// below cannot stop another process from putting a FIFO under that name an
+// instant later, and an open that waits (a FIFO opened for reading, a file
+// under a lease) would wait in the kernel, where no time bound reaches. So
+// every open is made without waiting and the file it gave is looked at:
+// anything but a regular file or a folder (which the engine opens to sync,
+// and which cannot block) is closed and refused. A file under another's lease
+// fails at once (EWOULDBLOCK) instead of waiting for the lease to break.
+// The engine calls it as int (*)(const char*, int, int).
+int OpenWithoutWaiting(const char* path, int flags, int mode) {
+    const int descriptor = ::open(path, flags | O_NONBLOCK, static_cast<mode_t>(mode));
+    if (descriptor < 0) {
+        return descriptor;
+    }
+    struct stat status {};
+    const bool opened = ::fstat(descriptor, &status) == 0;
+    // The engine fills the lowest descriptors with /dev/null when the program
+    // was started without them, so that no database lands on standard error.
+    const bool allowed =
+        opened && (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode) ||
+                   (S_ISCHR(status.st_mode) && std::strcmp(path, "/dev/null") == 0));
+    if (!allowed ||
+        ((flags & O_NONBLOCK) == 0 &&
+         ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0)) {
+        const int error = opened && !allowed ? ENXIO : errno;
+        ::close(descriptor);
+        errno = error;
+        return -1;
+    }
+    return descriptor;
+}
+
+// The default VFS takes its system calls from a table of its own, one for
+// the loaded library; the open is put into it once for every load.
+void OpenEveryFileWithoutWaiting(sqlite3_vfs* below) {
+    const auto open = reinterpret_cast<sqlite3_syscall_ptr>(&OpenWithoutWaiting);
+    if (below->iVersion >= 3 && below->xSetSystemCall != nullptr &&
+        below->xGetSystemCall(below, "open") != open) {
+        below->xSetSystemCall(below, "open", open);
+    }
+}
+#endif
 
 // The engine's file object as this VFS hands it out: the default VFS's own
 // object follows, at a fixed offset inside the same allocation.
@@ -414,6 +458,9 @@ GuardedVfs::GuardedVfs(const SqliteLibrary& sqlite) : sqlite_(sqlite), state_(ne
     std::snprintf(unique, sizeof unique, "%p", static_cast<void*>(state_.get()));
     state_->name = std::string("quillbrook-guarded-") + unique;
     state_->inner = below;
+#ifndef _WIN32
+    OpenEveryFileWithoutWaiting(below);
+#endif
 
     sqlite3_vfs& vfs = state_->vfs;
     vfs.iVersion = below->iVersion < 3 ? below->iVersion : 3;
