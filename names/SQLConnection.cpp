@@ -5,6 +5,7 @@
 #include "SqliteLibrary.h"
 
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace quillbrook {
@@ -63,6 +64,23 @@ constexpr EngineSwitch kEngineSwitches[] = {
     {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
 };
 
+// The name the engine is handed for the names file: always a file's path.
+// The engine reads some names as something else: "" and ":memory:" as a
+// database of its own making, and, where the library was built to accept
+// URIs, a name beginning with "file:" as one (whose query can name another
+// VFS, past the guard). Such a name is made a path in the working directory,
+// where the file of that name is then looked for.
+std::string AsPathOfAFile(const std::string& name) {
+    const bool memory = name.empty() || name == ":memory:";
+    constexpr char kUriScheme[] = "file:";
+    bool uri = name.size() >= sizeof kUriScheme - 1;
+    for (size_t i = 0; uri && i < sizeof kUriScheme - 1; ++i) {
+        const char c = name[i];
+        uri = (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == kUriScheme[i];
+    }
+    return memory || uri ? "./" + name : name;
+}
+
 } // namespace
 
 // One open connection: the library, the VFS registered in it and the engine's
@@ -106,8 +124,8 @@ struct SQLConnection::Session {
 
     void Open(const std::string& databaseName) {
         // Read-write but never create: a missing file must fail, not appear.
-        const int rc =
-            sqlite->open_v2(databaseName.c_str(), &db, SQLITE_OPEN_READWRITE, vfs.Name());
+        const int rc = sqlite->open_v2(AsPathOfAFile(databaseName).c_str(), &db,
+                                       SQLITE_OPEN_READWRITE, vfs.Name());
         if (db == nullptr) {
             throw DatabaseError(sqlite->errstr(rc), rc); // the engine could not even allocate
         }

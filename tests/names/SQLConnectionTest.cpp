@@ -248,6 +248,49 @@ TEST_F(SQLConnectionTest, NeverChangesTheNamesFileNorLeavesFilesBesideIt) {
               1);
 }
 
+TEST_F(SQLConnectionTest, EveryNameIsThePathOfAFileNeverADatabaseOfTheEnginesOwn) {
+    const std::string names = MakeNamesFile();
+    struct Case {
+        const char* name;
+        bool fileOfThatName; // a copy of the names file under that name
+    };
+    const Case cases[] = {
+        {"", false},
+        {":memory:", false},
+        {":memory:", true},
+        {"file:names.sqlite", false},
+        {"file:names.sqlite?vfs=unix", false},
+        {"FILE:names.sqlite", false},
+        {"file:copy.sqlite", true},
+    };
+    WorkingDirectory in(dir.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.name + "'" + (c.fileOfThatName ? " present" : ""));
+#ifdef _WIN32
+        if (c.fileOfThatName) {
+            continue; // no file name there holds a colon
+        }
+#endif
+        const std::filesystem::path copy = dir / c.name;
+        if (c.fileOfThatName) {
+            std::filesystem::copy_file(names, copy);
+        }
+        SQLConnection connection(c.name);
+        if (c.fileOfThatName) {
+            connection.SetConnected(true);
+            EXPECT_EQ(connection.Execute(kMaleAll).FieldByName("GivenName").AsString(), "Joost");
+            connection.SetConnected(false);
+            std::filesystem::remove(copy);
+        } else {
+            ExpectDatabaseError([&] { connection.SetConnected(true); },
+                                "unable to open database file", SQLITE_CANTOPEN);
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                                std::filesystem::directory_iterator()),
+                  1);
+    }
+}
+
 TEST_F(SQLConnectionTest, AReadOnlyFileStillReads) {
     const std::string file = MakeNamesFile();
     std::filesystem::permissions(file, std::filesystem::perms::owner_read |
