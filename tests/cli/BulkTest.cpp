@@ -121,6 +121,19 @@ TEST(TextTest, KeepsControlCharactersFromATerminal) {
     EXPECT_EQ(WithoutControls("\xC2\x9B"
                               "31m \xC2\xA0\xC3\xA9"),
               "?31m \xC2\xA0\xC3\xA9");
+    // Every C0 control, DEL and every C1 control, U+0080 to U+009F.
+    for (unsigned code = 0; code <= 0x9F; ++code) {
+        if (code >= 0x20 && code < 0x7F) {
+            continue;
+        }
+        SCOPED_TRACE(code);
+        const std::string control = code < 0x80 ? std::string(1, static_cast<char>(code))
+                                                : std::string{'\xC2', static_cast<char>(code)};
+        EXPECT_EQ(WithoutControls("a" + control + "b"), "a?b");
+    }
+    // Their neighbours stay, U+00A0 right after C1, and so do the letters
+    // whose second byte is a C1 control's under another first byte: À, ě.
+    EXPECT_EQ(WithoutControls("~\xC2\xA0\xC3\x80\xC4\x9B"), "~\xC2\xA0\xC3\x80\xC4\x9B");
 }
 
 class NamePoolTest : public HostileFileTest {
@@ -234,6 +247,28 @@ TEST_F(NamePoolTest, RefusesRowsThatWouldTakeMoreThanItsBound) {
         ADD_FAILURE() << "expected the bound to hold";
     } catch (const std::runtime_error& tooMuch) {
         EXPECT_STREQ(tooMuch.what(), "the names for these choices take more than 2 MB");
+    }
+
+    // What the rows cost counts, not their characters alone: 300,000 rows of
+    // one short text, and 20,000 short texts each kept on its own, hold far
+    // less than 1 MB of characters but take more than that to keep.
+    auto rows = [&](const std::string& givenName, int count) {
+        return MakeFile(kSchema + "INSERT INTO RNames SELECT 'Welsh', 'male', " + givenName +
+                            ", '', '' FROM (WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT "
+                            "n + 1 FROM r WHERE n < " +
+                            std::to_string(count) + ") SELECT n FROM r);",
+                        std::to_string(count) + ".sqlite");
+    };
+    for (const std::string& file : {rows("'Ann'", 300'000), rows("'n' || n", 20'000)}) {
+        SCOPED_TRACE(file);
+        SQLConnection cheap(file);
+        cheap.SetConnected(true);
+        try {
+            NamePool(cheap, all, {"GivenName"}, 1'000'000);
+            ADD_FAILURE() << "expected the bound to hold";
+        } catch (const std::runtime_error& tooMuch) {
+            EXPECT_STREQ(tooMuch.what(), "the names for these choices take more than 1 MB");
+        }
     }
 }
 

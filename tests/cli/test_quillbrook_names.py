@@ -70,6 +70,26 @@ def shipped_rows(categories=None, gender="male"):
         return db.execute(sql, values).fetchall()
 
 
+def on_terminal(args, cwd, stream="stdout"):
+    """Runs the program with `stream` on a terminal of its own and the other
+    stream thrown away: its status and every byte the terminal got."""
+    leader, follower = pty.openpty()
+    streams = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL, stream: follower}
+    program = subprocess.Popen([PROGRAM, *args], cwd=cwd, **streams)
+    os.close(follower)
+    seen = b""
+    while True:
+        try:
+            chunk = os.read(leader, 4096)
+        except OSError:  # the terminal closed with the program
+            break
+        if not chunk:
+            break
+        seen += chunk
+    os.close(leader)
+    return program.wait(timeout=30), seen
+
+
 def make_file(path, sql):
     db = sqlite3.connect(path)
     db.executescript(sql)
@@ -161,8 +181,9 @@ class OptionsTest(unittest.TestCase):
         done = run(["--list-categories"], cwd="/")
         self.assertEqual(done, Run(0, ("\n".join(CAPTIONS) + "\n").encode(), b""))
         for caption in CAPTIONS:
-            with self.subTest(caption):
-                self.assertEqual(run(["-c", caption], cwd=SHIPPED_DIR).status, 0)
+            for spelling in [caption, caption.upper()]:
+                with self.subTest(spelling):
+                    self.assertEqual(run(["-c", spelling], cwd=SHIPPED_DIR).status, 0)
 
     def test_help_names_every_option_and_version_the_release(self):
         done = run(["--help"], cwd="/")
@@ -170,7 +191,8 @@ class OptionsTest(unittest.TestCase):
         self.assertTrue(done.out.startswith(b"Usage: quillbrook-names [OPTION]...\n"))
         for option in [b"-n, --count N", b"--shape", b"-g, --gender", b"-c, --category",
                        b"--names-file", b"--seed", b"--unique", b"--format", b"--list-categories",
-                       b"-h, --help", b"--version", b"10000000"]:
+                       b"-h, --help", b"--version", b"10000000", b"(default 1)",
+                       b"(default full)", b"(default male)", b"(default text)"]:
             self.assertIn(option, done.out)
         self.assertEqual(run(["-h"], cwd="/").out, done.out)
         self.assertEqual(run(["--version"], cwd="/"), Run(0, b"quillbrook-names 1.0.0.0\n", b""))
@@ -192,6 +214,8 @@ class ErrorsTest(unittest.TestCase):
             (["--count5"], "unknown option '--count5'"),
             (["-"], "unknown option '-'"),
             (["names"], "unexpected argument 'names'"),
+            (["xn5"], "unexpected argument 'xn5'"),
+            ([""], "unexpected argument ''"),
             (["-c", "Klingon"], "unknown category 'Klingon': --list-categories lists them"),
             (["-c", "Japanese", "-c", "Englisch"],
              "unknown category 'Englisch': --list-categories lists them"),
@@ -211,6 +235,7 @@ class ErrorsTest(unittest.TestCase):
             (["--seed", "-1"], seed + "'-1'"),
             (["--seed", "18446744073709551616"], seed + "'18446744073709551616'"),
             (["--seed", "0x10"], seed + "'0x10'"),
+            (["--seed="], seed + "''"),
             (["--names-file", ""], "the names file must be named"),
             (["-n"], "option '-n' needs a value"),
             (["--seed"], "option '--seed' needs a value"),
@@ -287,6 +312,7 @@ class FormatsTest(unittest.TestCase):
             ("quotes", 'Anne "Nan"', "O'Brien"),
             ("the separators", "Lee, Jr.", "tab\there"),
             ("line breaks", "two\nlines", "cr\rlf\r\n"),
+            ("a carriage return alone", "cr\ronly", "x\r"),
             ("blanks at the ends", " Ann ", "  "),
             ("a backslash and a slash", "back\\slash", "a/b"),
             ("control characters", "bell\x07", "esc\x1b[31m"),
@@ -309,27 +335,51 @@ class FormatsTest(unittest.TestCase):
                     records = self.records(fmt, ["-n", "2"], cwd=folder)[0]
                     self.assertEqual(records, [stored, stored], fmt)
 
+    def test_json_escapes_every_control_character_del_and_c1_too(self):
+        # JSON itself would take DEL and C1 raw; escaped, no terminal that
+        # shows the output takes them for commands. Each after a letter, as
+        # letters are copied in runs; U+00A0 is a letter.
+        given = "a\x01b\x1fc\x7fd\x80e\x9bf\x9f\xa0é"
+        with WorkFolder() as folder:
+            db = sqlite3.connect(os.path.join(folder, NAMES))
+            db.executescript(SCHEMA)
+            db.execute("INSERT INTO RNames VALUES ('Welsh', 'male', ?, '', 'Lee')", (given,))
+            db.commit()
+            db.close()
+            escaped = 'a\\u0001b\\u001fc\\u007fd\\u0080e\\u009bf\\u009f\u00a0é'
+            record = ('{"given_name": "%s", "middle_initial": "", "surname": "Lee", "gender": '
+                      '"male", "category": "Welsh", "name": "%s Lee"}' % (escaped, escaped)).encode()
+            # The layout too, every object on a line of its own.
+            for fmt, whole in [("json", b"[\n  " + record + b",\n  " + record + b"\n]\n"),
+                               ("jsonl", record + b"\n" + record + b"\n")]:
+                with self.subTest(fmt):
+                    self.assertEqual(self.records(fmt, ["-n", "2"], folder)[1], whole)
+
     def test_quotes_are_doubled_and_only_fields_that_need_it_quoted(self):
         with WorkFolder() as folder:
             make_file(os.path.join(folder, NAMES), SCHEMA + """INSERT INTO RNames VALUES
-                ('Welsh', 'male', 'Anne "Nan"', 'Q.', 'Lee, Jr.');""")
+                ('Welsh', 'male', 'Anne "Nan"', 'Q' || char(9) || 'R', 'Lee, Jr.');""")
             self.assertEqual(run(["--format", "csv"], cwd=folder).out.split(b"\r\n")[1],
-                             b'"Anne ""Nan""",Q.,"Lee, Jr.",male,Welsh,"Anne ""Nan"" Lee, Jr."')
+                             b'"Anne ""Nan""",Q\tR,"Lee, Jr.",male,Welsh,"Anne ""Nan"" Lee, Jr."')
             self.assertEqual(run(["--format", "tsv"], cwd=folder).out.split(b"\n")[1],
-                             b'"Anne ""Nan"""\tQ.\tLee, Jr.\tmale\tWelsh\t"Anne ""Nan"" Lee, Jr."')
+                             b'"Anne ""Nan"""\t"Q\tR"\tLee, Jr.\tmale\tWelsh\t"Anne ""Nan"" Lee, Jr."')
 
 
 class SeedTest(unittest.TestCase):
     def test_the_same_seed_gives_the_same_bytes_and_another_seed_others(self):
+        # 0 too is a seed like any other, not the lack of one; --unique draws
+        # by the seed as well.
         for fmt in ["text", "csv", "tsv", "json", "jsonl"]:
-            with self.subTest(fmt):
-                args = ["-n", "500", "-g", "either", "--format", fmt]
-                first = run(args + ["--seed", "42"], cwd=SHIPPED_DIR)
-                again = run(args + ["--seed=42"], cwd=SHIPPED_DIR)
-                other = run(args + ["--seed", "43"], cwd=SHIPPED_DIR)
-                self.assertEqual(first.status, 0)
-                self.assertEqual(first.out, again.out)
-                self.assertNotEqual(first.out, other.out)
+            for seed, another, unique in [("42", "43", []), ("0", "1", []),
+                                          ("42", "43", ["--unique"])]:
+                with self.subTest(fmt=fmt, seed=seed, unique=unique):
+                    args = ["-n", "500", "-g", "either", "--format", fmt, *unique]
+                    first = run(args + ["--seed", seed], cwd=SHIPPED_DIR)
+                    again = run(args + ["--seed=" + seed], cwd=SHIPPED_DIR)
+                    other = run(args + ["--seed", another], cwd=SHIPPED_DIR)
+                    self.assertEqual(first.status, 0)
+                    self.assertEqual(first.out, again.out)
+                    self.assertNotEqual(first.out, other.out)
 
     def test_a_seed_gives_the_same_names_in_every_format(self):
         args = ["-n", "100", "--seed", "9", "-c", "French", "-c", "German"]
@@ -424,38 +474,44 @@ class OutputTest(unittest.TestCase):
                 self.assertLess(time.monotonic() - started, 5)
 
     def test_a_full_disk_is_reported(self):
-        with open("/dev/full", "wb") as full:
-            done = subprocess.run([PROGRAM, "-n", "100000"], cwd=SHIPPED_DIR, stdout=full,
-                                  stderr=subprocess.PIPE, timeout=60)
-        self.assertEqual((done.returncode, done.stderr),
-                         (1, b"quillbrook-names: cannot write the names: No space left on device\n"))
+        # One name fits the standard output's buffer: only its flush fails.
+        for count in ["100000", "1"]:
+            with self.subTest(count), open("/dev/full", "wb") as full:
+                done = subprocess.run([PROGRAM, "-n", count], cwd=SHIPPED_DIR, stdout=full,
+                                      stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual((done.returncode, done.stderr), (1, (
+                    b"quillbrook-names: cannot write the names: No space left on device\n")))
 
     def test_a_terminal_gets_no_control_characters_a_pipe_gets_the_bytes(self):
         with WorkFolder() as folder:
             make_file(os.path.join(folder, NAMES), SCHEMA + """INSERT INTO RNames VALUES
-                ('Welsh', 'male', 'Ann' || char(27) || ']0;owned' || char(7), '', 'Lee' || char(155));""")
-            self.assertEqual(run([], cwd=folder).out, "Ann\x1b]0;owned\x07 Lee\x9b\n".encode())
-            for fmt, shown in [("text", b"Ann?]0;owned? Lee?\r\n"),
+                ('Welsh', 'male', 'Ann' || char(27) || ']0;owned' || char(7), '',
+                 'Lee' || char(128, 155, 159));""")
+            self.assertEqual(run([], cwd=folder).out,
+                             "Ann\x1b]0;owned\x07 Lee\x80\x9b\x9f\n".encode())
+            for fmt, shown in [("text", b"Ann?]0;owned? Lee???\r\n"),
                                # The terminal puts a CR before each LF.
-                               ("csv", b"Ann?]0;owned?,,Lee?,male,Welsh,Ann?]0;owned? Lee?\r\r\n"),
-                               ("jsonl", b'"Ann\\u001b]0;owned\\u0007 Lee\\u009b"}\r\n')]:
+                               ("csv", b"Ann?]0;owned?,,Lee???,male,Welsh,Ann?]0;owned? Lee???\r\r\n"),
+                               ("jsonl", b'"Ann\\u001b]0;owned\\u0007 Lee\\u0080\\u009b\\u009f"}\r\n')]:
                 with self.subTest(fmt):
-                    leader, follower = pty.openpty()
-                    program = subprocess.Popen([PROGRAM, "--format", fmt], cwd=folder,
-                                               stdout=follower, stderr=subprocess.DEVNULL)
-                    os.close(follower)
-                    seen = b""
-                    while True:
-                        try:
-                            chunk = os.read(leader, 4096)
-                        except OSError:  # the terminal closed with the program
-                            break
-                        if not chunk:
-                            break
-                        seen += chunk
-                    os.close(leader)
-                    self.assertEqual(program.wait(timeout=30), 0)
+                    status, seen = on_terminal(["--format", fmt], folder)
+                    self.assertEqual(status, 0)
                     self.assertTrue(seen.endswith(shown), seen)
+
+    def test_a_terminal_gets_no_control_characters_in_a_message_a_pipe_gets_the_bytes(self):
+        argument = "x\x1b]0;title\x07\x9b"
+        self.assertEqual(run([argument], cwd="/"), Run(2, b"", (
+            "quillbrook-names: unexpected argument '%s'\n" % argument).encode()))
+        self.assertEqual(on_terminal([argument], "/", "stderr"),
+                         (2, b"quillbrook-names: unexpected argument 'x?]0;title??'\r\n"))
+        # The engine's messages too, which quote the names file.
+        with WorkFolder() as folder:
+            make_file(os.path.join(folder, NAMES), """CREATE TABLE "T\x1b]0;x\x07" (a);
+                CREATE VIEW RNames AS SELECT * FROM "T\x1b]0;x\x07"; DROP TABLE "T\x1b]0;x\x07";""")
+            self.assertEqual(run([], cwd=folder).err,
+                             b"quillbrook-names: no such table: main.T\x1b]0;x\x07\n")
+            self.assertEqual(on_terminal([], folder, "stderr"),
+                             (1, b"quillbrook-names: no such table: main.T?]0;x?\r\n"))
 
     def test_peak_memory_does_not_grow_with_the_count(self):
         def peak_kb(count):
