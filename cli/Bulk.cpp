@@ -134,9 +134,12 @@ void WriteLine(std::FILE* stream, std::string_view text) {
     std::fflush(stream);
 }
 
+// A terminal gets neither control characters nor bytes that are no UTF-8
+// (a lone 0x9B is a control to a terminal that reads 8-bit ones); a pipe or
+// a file gets the message's bytes as they are.
 void WriteError(std::FILE* err, bool errIsTerminal, std::string_view message) {
     std::string line = std::string(kProgram) + ": " + std::string(message);
-    WriteLine(err, errIsTerminal ? WithoutControls(line) : line);
+    WriteLine(err, errIsTerminal ? WithoutControls(RepairedUtf8(line)) : line);
 }
 
 } // namespace

@@ -504,6 +504,10 @@ class OutputTest(unittest.TestCase):
             "quillbrook-names: unexpected argument '%s'\n" % argument).encode()))
         self.assertEqual(on_terminal([argument], "/", "stderr"),
                          (2, b"quillbrook-names: unexpected argument 'x?]0;title??'\r\n"))
+        # A byte that is no UTF-8 is shown as U+FFFD, as the window shows it:
+        # 0x9B alone is CSI to a terminal that reads 8-bit controls.
+        self.assertEqual(on_terminal([os.fsdecode(b"x\x9b\x1b")], "/", "stderr"),
+                         (2, "quillbrook-names: unexpected argument 'x\ufffd?'\r\n".encode()))
         # The engine's messages too, which quote the names file.
         with WorkFolder() as folder:
             make_file(os.path.join(folder, NAMES), """CREATE TABLE "T\x1b]0;x\x07" (a);
