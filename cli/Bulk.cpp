@@ -197,15 +197,20 @@ int RunProgram(const std::vector<std::string>& arguments, std::FILE* out, std::F
     }
 
     Output output(out);
+    // What a failed write failed to write, for its message.
+    const char* written = "the names";
     try {
         switch (options.action) {
         case Action::Help:
+            written = "the help";
             output.Write(HelpText());
             break;
         case Action::Version:
+            written = "the version";
             output.Write(std::string(kProgram) + " " QUILLBROOK_VERSION "\n");
             break;
         case Action::ListCategories:
+            written = "the categories";
             for (const std::string& caption : CategoriesInAlphabeticalOrder()) {
                 output.Write(caption + "\n");
             }
@@ -219,7 +224,8 @@ int RunProgram(const std::vector<std::string>& arguments, std::FILE* out, std::F
     } catch (const OutputClosed&) {
         return 0; // the reader has all it wanted
     } catch (const OutputFailed& failure) {
-        WriteError(err, errIsTerminal, std::string("cannot write the names: ") + failure.what());
+        WriteError(err, errIsTerminal,
+                   std::string("cannot write ") + written + ": " + failure.what());
         return 1;
     } catch (const std::exception& failure) {
         // The names file's failures, worded as the window's error box words them.

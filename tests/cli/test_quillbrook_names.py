@@ -475,12 +475,14 @@ class OutputTest(unittest.TestCase):
 
     def test_a_full_disk_is_reported(self):
         # One name fits the standard output's buffer: only its flush fails.
-        for count in ["100000", "1"]:
-            with self.subTest(count), open("/dev/full", "wb") as full:
-                done = subprocess.run([PROGRAM, "-n", count], cwd=SHIPPED_DIR, stdout=full,
+        for args, what in [(["-n", "100000"], "the names"), (["-n", "1"], "the names"),
+                           (["--help"], "the help"), (["--version"], "the version"),
+                           (["--list-categories"], "the categories")]:
+            with self.subTest(args), open("/dev/full", "wb") as full:
+                done = subprocess.run([PROGRAM, *args], cwd=SHIPPED_DIR, stdout=full,
                                       stderr=subprocess.PIPE, timeout=60)
-                self.assertEqual((done.returncode, done.stderr), (1, (
-                    b"quillbrook-names: cannot write the names: No space left on device\n")))
+                self.assertEqual((done.returncode, done.stderr.decode()), (1, (
+                    "quillbrook-names: cannot write %s: No space left on device\n" % what)))
 
     def test_a_terminal_gets_no_control_characters_a_pipe_gets_the_bytes(self):
         with WorkFolder() as folder:
