@@ -5,14 +5,6 @@
 
 namespace quillbrook::bulk {
 
-std::uint64_t SplitMix64::Next() {
-    state_ += 0x9e3779b97f4a7c15u;
-    std::uint64_t z = state_;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
-    return z ^ (z >> 31);
-}
-
 std::uint64_t DrawBelow(SplitMix64& generator, std::uint64_t bound) {
     // 2^64 mod bound, computed without 2^64: the count of values at the bottom
     // of the range that would make the low remainders one more likely.

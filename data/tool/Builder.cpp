@@ -2,6 +2,7 @@
 
 #include "RepeatedNames.h"
 #include "Text.h"
+#include "names/SplitMix64.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,14 +14,6 @@
 namespace quillbrook::names_data {
 
 namespace {
-
-std::uint64_t SplitMix(std::uint64_t& x) {
-    x += 0x9E3779B97F4A7C15ULL;
-    std::uint64_t z = x;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-}
 
 std::uint64_t Rotl(std::uint64_t x, int k) {
     return (x << k) | (x >> (64 - k));
@@ -398,8 +391,11 @@ std::vector<Person> BuildGender(const CategorySource& source, Gender gender,
 } // namespace
 
 Random::Random(std::uint64_t seed) {
+    // The four words of state from one seed, as the generator's authors
+    // advise: each the next output of SplitMix64.
+    SplitMix64 seeder(seed);
     for (auto& word : state_) {
-        word = SplitMix(seed);
+        word = seeder.Next();
     }
 }
 
