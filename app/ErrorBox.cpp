@@ -1,6 +1,7 @@
 #include "ErrorBox.h"
 
 #include "Placement.h"
+#include "names/Text.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,16 +15,6 @@ namespace quillbrook {
 
 namespace {
 
-// The code point that ends `text`, whether it takes one UTF-16 unit or two.
-char32_t LastCodePoint(const QString& text) {
-    const qsizetype size = text.size();
-    const QChar last = text.at(size - 1);
-    if (last.isLowSurrogate() && size >= 2 && text.at(size - 2).isHighSurrogate()) {
-        return QChar::surrogateToUcs4(text.at(size - 2), last);
-    }
-    return last.unicode();
-}
-
 // Swallows every click, key and wheel turn while it is installed.
 class DropUserInput : public QObject {
 protected:
@@ -35,11 +26,7 @@ protected:
 } // namespace
 
 QString ErrorBoxText(const QString& message) {
-    constexpr char32_t kFullStop = U'.';
-    if (message.isEmpty() || LastCodePoint(message) <= kFullStop) {
-        return message;
-    }
-    return message + QChar(u'.');
+    return QString::fromStdString(EndedWithAFullStop(message.toStdString()));
 }
 
 QString DrawnErrorText(const QString& text) {

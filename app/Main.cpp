@@ -5,6 +5,7 @@
 #include "Placement.h"
 #include "names/AssembleName.h"
 #include "names/ComposeQuery.h"
+#include "names/Text.h"
 #include "ui_Main.h"
 
 #include <QApplication>
@@ -66,7 +67,8 @@ template <typename Handler> void TForm1::Guarded(Handler&& handler) {
     try {
         handler();
     } catch (const std::exception& failure) {
-        quillbrook::ShowError(this, QString::fromStdString(failure.what()));
+        quillbrook::ShowError(this,
+                              QString::fromStdString(quillbrook::RepairedUtf8(failure.what())));
     } catch (...) {
         quillbrook::ShowError(this, QStringLiteral("Unknown failure"));
     }
@@ -134,7 +136,7 @@ void TForm1::GenerateName() {
     }
     const quillbrook::ResultSet result = SQLConnection.Execute(*statement);
     const std::string name = quillbrook::AssembleName(result, selection.nameShape);
-    ui->TName->setText(QString::fromStdString(name));
+    ui->TName->setText(QString::fromStdString(quillbrook::RepairedUtf8(name)));
 }
 
 quillbrook::Selection TForm1::ReadSelection() const {
