@@ -50,14 +50,9 @@ Layout LayoutFor(NameShape shape, Format format) {
     return layout;
 }
 
-// The row's name: its first `parts` columns joined by blanks, into `name`,
-// whose room is kept from one name to the next.
+// The row's name: its first `parts` columns joined as the window joins them.
 void AssembleInto(std::string& name, const NamePool& pool, size_t row, size_t parts) {
-    name.assign(pool.Value(row, 0));
-    for (size_t column = 1; column < parts; ++column) {
-        name += ' ';
-        name += pool.Value(row, column);
-    }
+    JoinNameParts(name, parts, [&](size_t column) { return pool.Value(row, column); });
 }
 
 // Draws rows for --unique: each draw takes a row among those whose name has

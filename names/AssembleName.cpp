@@ -27,16 +27,11 @@ std::span<const char* const> ColumnsOf(NameShape shape) {
 }
 
 std::string AssembleName(const ResultSet& result, NameShape shape) {
+    const std::span<const char* const> columns = ColumnsOf(shape);
     std::string joined;
-    bool first = true;
-    for (const char* column : ColumnsOf(shape)) {
-        const std::string& value = result.FieldByName(column).AsString();
-        if (!first) {
-            joined += ' ';
-        }
-        joined += value;
-        first = false;
-    }
+    JoinNameParts(joined, columns.size(), [&](size_t part) -> const std::string& {
+        return result.FieldByName(columns[part]).AsString();
+    });
     return joined;
 }
 
