@@ -152,13 +152,15 @@ TEST_F(HostileFileTest, AViewThatFansOutWhileCompilingFailsWithinTheBounds) {
 }
 
 TEST_F(HostileFileTest, TheTimeLimitStopsCompilingToo) {
-    // 4,096 SELECTs: within the heap and size limits, but longer to compile
-    // than the limit here. The engine calls its progress callback only while
-    // it runs a statement, so without a bound of its own compiling would go
-    // on to its end and the statement be stopped only once it began to run.
+    // 4,096 SELECTs: within the heap and size limits, but far longer to
+    // compile than the limit here (80 to 150 ms on a 15-core machine, twenty
+    // times the limit and more). The engine calls its progress callback only
+    // while it runs a statement, so without a bound of its own compiling
+    // would go on to its end and the statement be stopped only once it began
+    // to run.
     const std::string file = dir.file(kNamesFileName);
     std::filesystem::copy_file(QUILLBROOK_SMALL_FAN_OUT_FILE, file);
-    constexpr auto kLimit = 20ms;
+    constexpr auto kLimit = 4ms;
     EngineWatch watch; // sees a statement when it begins to run
     SQLConnection connection(file, DefaultSqliteLibraryName(), kLimit);
     connection.SetConnected(true);
