@@ -67,6 +67,11 @@ template <typename Handler> void TForm1::Guarded(Handler&& handler) {
     try {
         handler();
     } catch (const std::exception& failure) {
+        // A statement stopped for a signal to end the program: the close
+        // follows, and a box would only hold it up.
+        if (quillbrook::EveryStatementStopped()) {
+            return;
+        }
         quillbrook::ShowError(this,
                               QString::fromStdString(quillbrook::RepairedUtf8(failure.what())));
     } catch (...) {

@@ -1,5 +1,7 @@
 #include "Signals.h"
 
+#include "names/SQLConnection.h"
+
 #include <QtGlobal>
 
 #ifdef Q_OS_UNIX
@@ -27,6 +29,9 @@ void NoteSignal(int number) {
     for (int other : kSignals) {
         std::signal(other, SIG_DFL);
     }
+    // A statement under way would hold the event loop, and with it the
+    // close, for up to its whole time limit.
+    SetEveryStatementStopped(true);
     const char byte = static_cast<char>(number);
     [[maybe_unused]] const ssize_t written = ::write(signalSockets[1], &byte, 1);
 }
@@ -50,6 +55,8 @@ void CloseWindowsOnTerminationSignals() {
         });
     }
 
+    // Statements run again until the signal now taken in comes.
+    SetEveryStatementStopped(false);
     struct sigaction action {};
     action.sa_handler = NoteSignal;
     sigemptyset(&action.sa_mask);

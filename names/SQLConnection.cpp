@@ -4,6 +4,7 @@
 #include "GuardedVfs.h"
 #include "SqliteLibrary.h"
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -29,6 +30,16 @@ private:
     const SqliteLibrary& sqlite_;
     sqlite3_stmt* statement_;
 };
+
+// Set from anywhere, a signal handler included.
+std::atomic<bool> everyStatementStopped{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// Whether the statement must stop now.
+bool IsPast(std::chrono::steady_clock::time_point deadline) {
+    return everyStatementStopped.load(std::memory_order_relaxed) ||
+           std::chrono::steady_clock::now() >= deadline;
+}
 
 // How many of the engine's virtual machine steps run between two looks at the
 // clock: often enough to stop within a millisecond, rare enough to cost
@@ -105,7 +116,7 @@ struct SQLConnection::Session {
     // The engine's progress callback, called while it steps a statement or
     // reads the schema: non-zero interrupts it.
     static int PastDeadline(void* session) {
-        return std::chrono::steady_clock::now() >= static_cast<Session*>(session)->deadline ? 1 : 0;
+        return IsPast(static_cast<Session*>(session)->deadline) ? 1 : 0;
     }
 
     // The engine asks this while it compiles a statement, for every table,
@@ -115,7 +126,7 @@ struct SQLConnection::Session {
     // reads as the interruption it is.
     static int Authorize(void* session, int, const char*, const char*, const char*, const char*) {
         auto* self = static_cast<Session*>(session);
-        if (std::chrono::steady_clock::now() < self->deadline) {
+        if (!IsPast(self->deadline)) {
             return SQLITE_OK;
         }
         self->stoppedAtDeadline = true;
@@ -184,6 +195,14 @@ struct SQLConnection::Session {
                 static_cast<size_t>(sqlite->column_bytes(statement, i))};
     }
 };
+
+void SetEveryStatementStopped(bool stopped) noexcept {
+    everyStatementStopped.store(stopped, std::memory_order_relaxed);
+}
+
+bool EveryStatementStopped() noexcept {
+    return everyStatementStopped.load(std::memory_order_relaxed);
+}
 
 SQLConnection::SQLConnection(std::string databaseName, std::string libraryName,
                              std::chrono::milliseconds statementTimeLimit)

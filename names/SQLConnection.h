@@ -53,6 +53,16 @@ inline constexpr int kCompoundSelectLimit = 100;
 // The failure of an open whose path is longer than the system can open.
 inline constexpr const char* kPathTooLongMessage = "unable to open database file: path too long";
 
+// With true, stops every statement under way in the process at the engine's
+// next look at the clock, and every later one before it runs, each failing
+// as one past its time limit does ("interrupted"), until it is called with
+// false. It only sets a flag, so a signal handler may call it: a signal to
+// end the program then need not wait for a statement to end.
+void SetEveryStatementStopped(bool stopped) noexcept;
+
+// Whether statements are stopped now.
+bool EveryStatementStopped() noexcept;
+
 // The connection to the names database. It opens an existing regular file for
 // reading and writing without ever creating one, sets no busy time-out and
 // runs no statement of its own. Every file the engine opens for it must be a

@@ -528,6 +528,20 @@ def signalled(number):
     return end
 
 
+def signalled_while_busy(number):
+    """An end that presses "Generate Name", waits until the statement holds
+    the window (it answers no ping), and sends the program signal NUMBER;
+    the exit status, or None if it still runs 3 s later: the statement
+    alone would hold it up to 10 s."""
+    def end(app):
+        drive(app, Person(app.display)).generate()
+        if not wait_until(lambda: not app.responds(timeout=0.3), 5):
+            raise RuntimeError("the press never made the window busy")
+        os.kill(app.pid, number)
+        return app.wait_exit(3)
+    return end
+
+
 def make_one_name(f):
     f.sql(SCHEMA + ONE_ROW)
 
@@ -693,6 +707,9 @@ GROUPS = {
              after=only_names_file, windows=False),
         Case("sighup", make_wal, NOTHING, ANN, ANN, end=signalled(signal.SIGHUP),
              after=only_names_file, windows=False),
+        Case("sigterm_while_busy", make_endless_view, NOTHING, box("interrupted."),
+             box("interrupted."), wait=20, end=signalled_while_busy(signal.SIGTERM),
+             windows=False),
     ],
     "screens": [
         on_screen(size, scale, window_manager)

@@ -208,6 +208,57 @@ TEST_F(HostileFileTest, TheTimeLimitStopsReadingTheSchemaToo) {
                                   << std::chrono::duration<double>(whole).count() << " s";
 }
 
+TEST_F(HostileFileTest, AStopForEveryStatementEndsTheOneUnderWayAtOnceAndEveryLaterOneUntilLifted) {
+    const std::string file =
+        MakeFile("CREATE TABLE Real (GivenName TEXT); INSERT INTO Real VALUES ('Ann');"
+                 "CREATE VIEW RNames AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL "
+                 "SELECT n + 1 FROM r) SELECT 'Welsh' AS NAME_SET, 'male' AS GENDER, "
+                 "'x' || n AS GivenName, '' AS MiddleInitial, '' AS Surname FROM r;");
+    // Apart, since the stop is for the whole process.
+    const int status = ExitStatusWithin(
+        [&] {
+            SQLConnection connection(file);
+            connection.SetConnected(true);
+            const auto started = std::chrono::steady_clock::now();
+            std::thread stopper([] {
+                std::this_thread::sleep_for(200ms);
+                SetEveryStatementStopped(true);
+            });
+            int outcome = 0;
+            try {
+                connection.Execute(kEitherAll);
+                outcome = 10;
+            } catch (const DatabaseError& e) {
+                // Without the stop the statement would run its 10 s.
+                const auto took = std::chrono::steady_clock::now() - started;
+                outcome = std::string(e.what()) != "interrupted" ? 11 : took > 3s ? 12 : 0;
+            }
+            stopper.join();
+            if (outcome != 0) {
+                return outcome;
+            }
+            // A later statement, however short, fails before it runs.
+            try {
+                connection.Execute("SELECT * FROM Real");
+                return 13;
+            } catch (const DatabaseError& e) {
+                if (std::string(e.what()) != "interrupted" || !EveryStatementStopped()) {
+                    return 14;
+                }
+            }
+            // Statements run again once the stop is lifted.
+            SetEveryStatementStopped(false);
+            return connection.Execute("SELECT * FROM Real").FieldByName("GivenName").AsString() ==
+                           "Ann"
+                       ? 0
+                       : 15;
+        },
+        30s);
+    EXPECT_EQ(status, 0) << "-1: never stopped; 10: no failure; 11: another failure; "
+                            "12: stopped only after 3 s; 13: a later statement ran; "
+                            "14: it failed otherwise; 15: none ran once the stop was lifted";
+}
+
 TEST_F(HostileFileTest, TheProgramsTimeLimitIsTenSecondsAndNoMore) {
     const std::string file =
         MakeFile("CREATE VIEW RNames AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL "
