@@ -198,16 +198,90 @@ TEST_F(ExecuteEachTest, TheTimeLimitHoldsForTheWholeStatementCallbacksIncluded) 
     EXPECT_EQ(ExecuteAll(connection, "SELECT * FROM Ten").rows.size(), 10u);
 }
 
+// How many of the engine's steps each row of `statement` takes, counted on a
+// connection of the test's own over `file`, across `rows` rows.
+double StepsPerRow(const std::string& file, const std::string& statement, int rows) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* raw = nullptr;
+    sqlite3_prepare_v2(db, statement.c_str(), -1, &raw, nullptr);
+    // The first row's steps include the statement's start: count from it.
+    sqlite3_step(raw);
+    const int first = sqlite3_stmt_status(raw, SQLITE_STMTSTATUS_VM_STEP, 0);
+    for (int i = 0; i < rows; ++i) {
+        sqlite3_step(raw);
+    }
+    const int last = sqlite3_stmt_status(raw, SQLITE_STMTSTATUS_VM_STEP, 0);
+    sqlite3_finalize(raw);
+    sqlite3_close(db);
+    return static_cast<double>(last - first) / rows;
+}
+
+TEST_F(ExecuteEachTest, TheClockIsReadEveryThousandStepsOfTheEngine) {
+    // The engine calls the program back every 1,000 steps of its virtual
+    // machine (docs/names-files.md): once the time is up, at most 1,000 more
+    // steps run before the statement stops, whatever the clock says. The
+    // first row's callback waits past the limit; the rows after it are then
+    // counted in the engine's steps, not in time.
+    const std::string file = MakeFile(
+        "CREATE VIEW Endless AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) "
+        "SELECT n FROM r;");
+    const std::string statement = "SELECT n FROM Endless";
+    const double stepsPerRow = StepsPerRow(file, statement, 10'000);
+    ASSERT_GT(stepsPerRow, 1.0);
+
+    SQLConnection connection(file, DefaultSqliteLibraryName(), 500ms);
+    connection.SetConnected(true);
+    size_t rows = 0;
+    ExpectDatabaseError(
+        [&] {
+            connection.ExecuteEach(
+                statement, {}, [](const std::vector<std::string>&) {},
+                [&](const SQLConnection::Row&) {
+                    if (++rows == 1) {
+                        std::this_thread::sleep_for(600ms);
+                    }
+                });
+        },
+        "interrupted", SQLITE_INTERRUPT);
+    ASSERT_GE(rows, 1u) << "stopped before its first row";
+    const double rowsAfterTheLimit = static_cast<double>(rows - 1);
+    EXPECT_LE(rowsAfterTheLimit, 1'000 / stepsPerRow + 1) << stepsPerRow << " steps a row";
+}
+
 TEST_F(ExecuteEachTest, TheValueLengthBoundHolds) {
+    // The promised 1,000,000 bytes, written out rather than taken from the
+    // code's constant.
     const std::string file =
         MakeFile(kSchema +
                  "INSERT INTO RNames VALUES ('Welsh','male','Rhys','T.','Evans');"
+                 "INSERT INTO RNames VALUES ('Dutch','male',printf('%.*c', " +
+                 std::to_string(1'000'000) +
+                 ", 'b'),'','');"
                  "INSERT INTO RNames VALUES ('Welsh','male',printf('%.*c', " +
-                 std::to_string(kValueLengthLimit + 1) + ", 'a'),'','');");
+                 std::to_string(1'000'001) + ", 'a'),'','');");
     SQLConnection connection(file);
     connection.SetConnected(true);
+    const Collected atBound =
+        ExecuteAll(connection, "SELECT GivenName FROM RNames WHERE NAME_SET = ?", {"Dutch"});
+    ASSERT_EQ(atBound.rows.size(), 1u);
+    EXPECT_EQ(atBound.rows[0][0], std::string(1'000'000, 'b'));
     ExpectDatabaseError([&] { ExecuteAll(connection, "SELECT * FROM RNames"); },
                         "string or blob too big", SQLITE_TOOBIG);
+}
+
+TEST_F(ExecuteEachTest, HandsOverEveryByteOfAValueEvenPastANul) {
+    // What the file stores, byte for byte: a NUL inside a value does not end
+    // it, and bytes that are no UTF-8 are handed over as they are.
+    const std::string file =
+        MakeFile(kSchema + "INSERT INTO RNames VALUES ('Welsh','male',CAST(X'41004200' AS TEXT),"
+                           "CAST(X'41C328FF' AS TEXT),'');");
+    SQLConnection connection(file);
+    connection.SetConnected(true);
+    const Collected all = ExecuteAll(connection, "SELECT GivenName, MiddleInitial FROM RNames");
+    ASSERT_EQ(all.rows.size(), 1u);
+    EXPECT_EQ(all.rows[0][0], std::string("A\0B\0", 4));
+    EXPECT_EQ(all.rows[0][1], "\x41\xC3\x28\xFF");
 }
 
 } // namespace

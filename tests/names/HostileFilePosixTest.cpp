@@ -132,7 +132,7 @@ TEST_F(HostileFileTest, AViewThatFansOutWhileCompilingFailsWithinTheBounds) {
                     return 12;
                 }
             }
-            if (sqlite3_memory_highwater(0) > kEngineHeapLimit) {
+            if (sqlite3_memory_highwater(0) > 64LL * 1024 * 1024) {
                 return 13;
             }
             if (kResidentMemoryMeansAnything && PeakResidentBytes() > kMostResidentBytes) {
@@ -149,6 +149,49 @@ TEST_F(HostileFileTest, AViewThatFansOutWhileCompilingFailsWithinTheBounds) {
     EXPECT_EQ(status, 0) << "-1: never ended; 10: no failure; 11: another failure; 12: past the "
                             "time limit; 13: the engine's heap beyond its limit; 14: more than "
                             "200 MB resident; 15: the next statement failed";
+}
+
+TEST_F(HostileFileTest, OpeningLimitsTheEnginesHeapTo64MiB) {
+    // The engine this process links is the one the connection loads, so its
+    // heap limit (one for the whole process) shows what opening set. The
+    // figure is the one users are promised, written out rather than taken
+    // from the code's constant.
+    const std::string file = MakeFile(kSchema + "INSERT INTO RNames VALUES "
+                                                "('Welsh','male','Rhys','T.','Evans');");
+    sqlite3_hard_heap_limit64(0);
+    ASSERT_EQ(sqlite3_hard_heap_limit64(-1), 0);
+    SQLConnection connection(file);
+    connection.SetConnected(true);
+    EXPECT_EQ(sqlite3_hard_heap_limit64(-1), 64 * 1024 * 1024);
+    EXPECT_EQ(connection.Execute(kEitherAll).FieldByName("GivenName").AsString(), "Rhys");
+    EXPECT_EQ(sqlite3_hard_heap_limit64(-1), 64 * 1024 * 1024);
+}
+
+TEST_F(HostileFileTest, TheConnectionHoldsThePromisedLimitsAndDefences) {
+    // Read from the engine's own handle, against the figures users are
+    // promised (docs/names-files.md), written out: a constant changed in the
+    // code fails here even where the engine's rounding hides it (it grows a
+    // statement's instructions by doubling, so any instruction limit from
+    // 86,016 to 172,031 fails the same statements).
+    const std::string file = MakeFile(kSchema + "INSERT INTO RNames VALUES "
+                                                "('Welsh','male','Rhys','T.','Evans');");
+    EngineWatch watch;
+    SQLConnection connection(file);
+    connection.SetConnected(true);
+    sqlite3* db = watch.connection();
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1), 1'000'000);
+    EXPECT_EQ(sqlite3_limit(db, SQLITE_LIMIT_VDBE_OP, -1), 100'000);
+    EXPECT_EQ(sqlite3_limit(db, SQLITE_LIMIT_EXPR_DEPTH, -1), 200);
+    EXPECT_EQ(sqlite3_limit(db, SQLITE_LIMIT_COMPOUND_SELECT, -1), 100);
+    EXPECT_EQ(sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, -1), 0);
+    int defensive = -1;
+    int trustedSchema = -1;
+    ASSERT_EQ(sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive), SQLITE_OK);
+    ASSERT_EQ(sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, -1, &trustedSchema), SQLITE_OK);
+    EXPECT_EQ(defensive, 1);
+    EXPECT_EQ(trustedSchema, 0);
+    EXPECT_EQ(connection.Execute(kEitherAll).FieldByName("GivenName").AsString(), "Rhys");
 }
 
 TEST_F(HostileFileTest, TheTimeLimitStopsCompilingToo) {
@@ -310,37 +353,78 @@ TEST_F(HostileFileTest, ANamesFileThatIsALinkToADatabaseOpensThroughIt) {
 
 TEST_F(HostileFileTest, TheEngineIsLoadedOnlyFromTheSystemsLibraryFolders) {
     // An imposter engine lies beside the names file under the engine's own
-    // name, and in a folder below it, as a folder from elsewhere may hold.
+    // name, and in folders below it, as a folder from elsewhere may hold:
+    // among them every folder the system keeps libraries in, but relative,
+    // so that a folder the code names without its leading slash is found
+    // here.
     MakeFile(kSchema + "INSERT INTO RNames VALUES ('Welsh','male','Rhys','T.','Evans');",
              kNamesFileName);
-    std::filesystem::copy_file(QUILLBROOK_FAKE_SQLITE, dir / DefaultSqliteLibraryName());
-    std::filesystem::create_directory(dir / "lib");
-    std::filesystem::copy_file(QUILLBROOK_FAKE_SQLITE, dir / "lib" / DefaultSqliteLibraryName());
+    const std::vector<std::string> imposterFolders = {
+        ".",
+#ifdef QUILLBROOK_LIBRARY_ARCHITECTURE
+        "lib/" QUILLBROOK_LIBRARY_ARCHITECTURE,
+        "usr/lib/" QUILLBROOK_LIBRARY_ARCHITECTURE,
+#endif
+        "lib64",
+        "usr/lib64",
+        "lib",
+        "usr/lib",
+    };
+    for (const std::string& folder : imposterFolders) {
+        std::filesystem::create_directories(dir / folder);
+        std::filesystem::copy_file(QUILLBROOK_FAKE_SQLITE,
+                                   dir / folder / DefaultSqliteLibraryName());
+    }
     std::filesystem::copy_file(QUILLBROOK_FAKE_SQLITE, dir / "libquillbrook-only-here.so.0");
     const auto before = testing::Snapshot(dir.path());
 
     // Entries of the loader's search path that stand for the working
-    // directory or a folder below it.
-    const std::pair<const char*, const char*> searchPaths[] = {
-        {"unset", nullptr},
+    // directory (the names file's own folder) or a folder below it.
+    const std::string namesFolder = dir.path().string();
+    const std::string namesFolderFromAbove = "../" + dir.path().filename().string();
+    const std::pair<const char*, std::string> searchPaths[] = {
         {"empty", ""},
         {"one empty entry", ":"},
         {"an empty entry last", "/nonexistent:"},
         {"an empty entry first", ":/nonexistent"},
         {"an empty entry between", "/nonexistent::/nonexistent"},
         {"the working directory", "."},
+        {"the working directory with a slash", "./"},
+        {"the names file's folder by its absolute path", namesFolder},
+        {"the names file's folder from the folder above", namesFolderFromAbove},
         {"a relative folder", "lib"},
+        {"a relative folder from the working directory", "./lib"},
+        {"a relative lib64", "lib64"},
+        {"a relative lib64 from the working directory", "./lib64"},
+        {"a relative usr/lib64", "usr/lib64"},
+        {"a relative usr/lib", "usr/lib"},
+#ifdef QUILLBROOK_LIBRARY_ARCHITECTURE
+        {"a relative lib/<architecture>", "lib/" QUILLBROOK_LIBRARY_ARCHITECTURE},
+        {"a relative usr/lib/<architecture>", "usr/lib/" QUILLBROOK_LIBRARY_ARCHITECTURE},
+#endif
+        {"every one of them",
+         ":.:./:" + namesFolder + ":" + namesFolderFromAbove + ":lib:lib64:usr/lib64:usr/lib"},
     };
-    for (const auto& [name, searchPath] : searchPaths) {
-        SCOPED_TRACE(name);
-        const ProbeRun run = RunProbe({}, dir.path(), searchPath);
+    {
+        SCOPED_TRACE("unset");
+        const ProbeRun run = RunProbe({}, dir.path(), nullptr);
         EXPECT_EQ(run.output, "Rhys");
         EXPECT_EQ(run.status, 0);
     }
-    // A library found nowhere else is missing, as it always was.
-    const ProbeRun alone =
-        RunProbe({"libquillbrook-only-here.so.0", kNamesFileName}, dir.path(), ":");
-    EXPECT_EQ(alone.output, "libquillbrook-only-here.so.0 not found unloaded unloaded\n");
+    for (const auto& [name, searchPath] : searchPaths) {
+        SCOPED_TRACE(name);
+        const ProbeRun run = RunProbe({}, dir.path(), searchPath.c_str());
+        EXPECT_EQ(run.output, "Rhys");
+        EXPECT_EQ(run.status, 0);
+    }
+    // A library found nowhere else is missing, as it always was, whatever
+    // the search path says.
+    for (const std::string& searchPath : {std::string(":"), std::string("."), namesFolder}) {
+        SCOPED_TRACE(searchPath);
+        const ProbeRun alone = RunProbe({"libquillbrook-only-here.so.0", kNamesFileName},
+                                        dir.path(), searchPath.c_str());
+        EXPECT_EQ(alone.output, "libquillbrook-only-here.so.0 not found unloaded unloaded\n");
+    }
     EXPECT_EQ(testing::Snapshot(dir.path()), before);
 }
 

@@ -35,12 +35,16 @@ TEST_F(HostileFileTest, AStatementWithinTheTimeLimitIsNotStopped) {
 }
 
 TEST_F(HostileFileTest, ValuesAreHandedBackInFullUpToTheLengthBoundAndFailBeyondIt) {
-    const std::string limit = std::to_string(kValueLengthLimit);
+    // The figures users are promised (docs/names-files.md), written out
+    // rather than taken from the code's constant, so that another constant
+    // fails here.
+    constexpr int kPromisedLongest = 1'000'000;
     const std::string file =
-        MakeFile(kSchema + "INSERT INTO RNames VALUES ('Welsh', 'male', printf('%.*c', " + limit +
+        MakeFile(kSchema + "INSERT INTO RNames VALUES ('Welsh', 'male', printf('%.*c', " +
+                 std::to_string(kPromisedLongest) +
                  ", 'a'), '', '');"
                  "INSERT INTO RNames VALUES ('Dutch', 'male', printf('%.*c', " +
-                 std::to_string(kValueLengthLimit + 1) +
+                 std::to_string(1'000'001) +
                  ", 'b'), '', '');"
                  "CREATE TABLE Generated (NAME_SET TEXT, GivenName TEXT GENERATED ALWAYS AS "
                  "(hex(zeroblob(200000000))) VIRTUAL);"
@@ -50,15 +54,46 @@ TEST_F(HostileFileTest, ValuesAreHandedBackInFullUpToTheLengthBoundAndFailBeyond
 
     const ResultSet atBound = connection.Execute("SELECT * FROM RNames WHERE NAME_SET='Welsh'");
     EXPECT_EQ(atBound.FieldByName("GivenName").AsString(),
-              std::string(static_cast<size_t>(kValueLengthLimit), 'a'));
+              std::string(static_cast<size_t>(kPromisedLongest), 'a'));
 
     ExpectDatabaseError([&] { connection.Execute("SELECT * FROM RNames WHERE NAME_SET='Dutch'"); },
                         "string or blob too big", SQLITE_TOOBIG);
+    // A value the statement computes is held to the same bound: one byte
+    // within it reads, one byte beyond fails.
+    EXPECT_EQ(connection
+                  .Execute("SELECT substr(GivenName, 2) || 'x' AS GivenName FROM RNames "
+                           "WHERE NAME_SET='Welsh'")
+                  .FieldByName("GivenName")
+                  .AsString(),
+              std::string(999'999, 'a') + "x");
+    ExpectDatabaseError(
+        [&] {
+            connection.Execute(
+                "SELECT GivenName || 'x' AS GivenName FROM RNames WHERE NAME_SET='Welsh'");
+        },
+        "string or blob too big", SQLITE_TOOBIG);
     // A tiny file whose column would compute a 400 MB value fails at once.
     const auto started = std::chrono::steady_clock::now();
     ExpectDatabaseError([&] { connection.Execute("SELECT * FROM Generated"); },
                         "string or blob too big", SQLITE_TOOBIG);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+}
+
+TEST_F(HostileFileTest, TheLengthBoundHoldsForARowsColumnsTogetherWhenTheStatementSorts) {
+    // Each value alone is well within the bound; the window's statement
+    // sorts whole rows, and the two together are beyond it.
+    const std::string file =
+        MakeFile(kSchema + "INSERT INTO RNames VALUES ('Welsh', 'male', printf('%.*c', 600000, "
+                           "'a'), '', printf('%.*c', 600000, 'b'));");
+    SQLConnection connection(file);
+    connection.SetConnected(true);
+    EXPECT_EQ(connection.Execute("SELECT GivenName FROM RNames ORDER BY RANDOM() LIMIT 1")
+                  .FieldByName("GivenName")
+                  .AsString()
+                  .size(),
+              600'000u);
+    ExpectDatabaseError([&] { connection.Execute(kEitherAll); }, "string or blob too big",
+                        SQLITE_TOOBIG);
 }
 
 TEST_F(HostileFileTest, ACategoryCaptionStaysOneStringLiteral) {
@@ -134,10 +169,11 @@ TEST_F(HostileFileTest, WhatAStatementMayBecomeIsBoundedWhileItCompiles) {
     const std::string uniteOneHundred =
         "CREATE VIEW RNames AS " + Repeated("SELECT * FROM T", 100, " UNION ALL ") + ";";
     const EngineLimitCase cases[] = {
+        // The promised figures, written out rather than taken from the
+        // code's constants: depth 200, 100 SELECTs in one compound.
         {"an expression just within the depth limit",
-         ViewOverOneName("GivenName" + Repeated(" || ''", kExpressionDepthLimit - 1)), nullptr, 0},
-        {"an expression one deeper",
-         ViewOverOneName("GivenName" + Repeated(" || ''", kExpressionDepthLimit)),
+         ViewOverOneName("GivenName" + Repeated(" || ''", 199)), nullptr, 0},
+        {"an expression one deeper", ViewOverOneName("GivenName" + Repeated(" || ''", 200)),
          "malformed database schema (RNames) - Expression tree is too large (maximum depth 200)",
          SQLITE_CORRUPT},
         {"a compound of as many SELECTs as allowed",
@@ -146,7 +182,7 @@ TEST_F(HostileFileTest, WhatAStatementMayBecomeIsBoundedWhileItCompiles) {
          ViewOverOneName("GivenName", "T") +
              "DROP VIEW RNames;"
              "CREATE VIEW RNames AS " +
-             Repeated("SELECT * FROM T", kCompoundSelectLimit + 1, " UNION ALL ") + ";",
+             Repeated("SELECT * FROM T", 101, " UNION ALL ") + ";",
          "malformed database schema (RNames) - too many terms in compound SELECT", SQLITE_CORRUPT},
         {"a choice among 10,000 values",
          ViewOverOneName("CASE GivenName " + Repeated("WHEN 'Bo' THEN 'x'", 10'000, " ") +

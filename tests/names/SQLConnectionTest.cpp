@@ -184,6 +184,19 @@ TEST_F(SQLConnectionTest, KeepsUnicodeTextIntact) {
               "Minh Đ. Nguyễn");
 }
 
+TEST_F(SQLConnectionTest, KeepsEveryByteOfAValueEvenPastANul) {
+    // What the file stores, byte for byte: a NUL inside a value does not end
+    // it, and bytes that are no UTF-8 are handed over as they are.
+    const std::string file = dir.file("bytes.sqlite");
+    RunSql(file, kSchema + "INSERT INTO RNames VALUES ('Welsh','male',CAST(X'41004200' AS TEXT),"
+                           "CAST(X'41C328FF' AS TEXT),'Lee');");
+    const ResultSet result = OpenAndExecute(file, kMaleAll);
+    ASSERT_TRUE(result.HasRow());
+    EXPECT_EQ(result.FieldByName("GivenName").AsString(), std::string("A\0B\0", 4));
+    EXPECT_EQ(result.FieldByName("MiddleInitial").AsString(), "\x41\xC3\x28\xFF");
+    EXPECT_EQ(result.FieldByName("Surname").AsString(), "Lee");
+}
+
 TEST_F(SQLConnectionTest, ALockedDatabaseFailsAtOnce) {
     const std::string file = MakeNamesFile();
     sqlite3* holder = nullptr;

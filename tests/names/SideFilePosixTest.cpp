@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <sqlite3.h>
 #include <string>
 #include <sys/stat.h>
@@ -164,8 +165,12 @@ public:
     }
     ~DeepFolder() {
         for (; depth_ > 0; --depth_) {
+            // A test's own folders beside the chain are short to name here.
             for (const auto& entry : std::filesystem::directory_iterator(".")) {
-                ::unlink(entry.path().filename().c_str());
+                if (entry.path().filename() != kComponent) {
+                    std::error_code ignored;
+                    std::filesystem::remove_all(entry.path().filename(), ignored);
+                }
             }
             if (::chdir("..") != 0 || ::rmdir(kComponent.c_str()) != 0) {
                 break;
@@ -195,21 +200,65 @@ bool HereIs(const std::string& name) {
     return ::lstat(name.c_str(), &status) == 0;
 }
 
+// A link from the names file (or from a link it leads to) and where it points.
+struct Link {
+    const char* name;
+    const char* target;
+};
+
 struct LongPathCase {
     const char* name;
     size_t depthBytes;
-    bool absoluteName; // or relative to the working directory, as the window's
+    // The names file given by its absolute path, and opened from a short
+    // working directory elsewhere; or relative to the working directory, as
+    // the window's.
+    bool absoluteName;
     bool walMode;
-    bool throughALink; // the names file a link to the real one beside it
+    // The links that lead from the names file to the real file (its name
+    // relative to the deep folder), each target relative to its link.
+    std::vector<Link> links;
+    const char* real = kNamesFileName;
 };
 
 TEST_F(HostileFileTest, ANamesFileUnderAPathLongerThanTheEnginesOwnLimitOpens) {
     const LongPathCase cases[] = {
-        {"just beyond the engine's 512 bytes", 600, false, false, false},
-        {"absolute, near the system's 4,096 bytes", 3800, true, false, false},
-        {"in WAL mode, whose side files come and go", 1200, false, true, false},
-        {"through a link, with side files beside the real file", 1200, false, true, true},
-        {"deeper than any path the system takes", 5000, false, false, false},
+        {"just beyond the engine's 512 bytes", 600, false, false, {}},
+        {"absolute, near the system's 4,096 bytes", 3800, true, false, {}},
+        {"in WAL mode, whose side files come and go", 1200, false, true, {}},
+        {"through a link, with side files beside the real file",
+         1200,
+         false,
+         true,
+         {{kNamesFileName, "real.sqlite"}},
+         "real.sqlite"},
+        {"through a link to a link, with side files beside the real file",
+         1200,
+         false,
+         true,
+         {{kNamesFileName, "middle.sqlite"}, {"middle.sqlite", "real.sqlite"}},
+         "real.sqlite"},
+        {"through a link to a link, not in WAL mode",
+         1200,
+         false,
+         false,
+         {{kNamesFileName, "middle.sqlite"}, {"middle.sqlite", "real.sqlite"}},
+         "real.sqlite"},
+        {"through a link into a folder below, to a link back up",
+         1200,
+         false,
+         true,
+         {{kNamesFileName, "below/middle.sqlite"}, {"below/middle.sqlite", "../real.sqlite"}},
+         "real.sqlite"},
+        {"absolute, through a link to a link, from another working directory",
+         1200,
+         true,
+         true,
+         {{kNamesFileName, "below/middle.sqlite"}, {"below/middle.sqlite", "../real.sqlite"}},
+         "real.sqlite"},
+        {"deeper than any path the system takes", 5000, false, false, {}},
+        // For comparison, within the engine's own limit, where the names of
+        // the side files are made without the alias and are as long.
+        {"in WAL mode, near but within the engine's 512 bytes", 400, false, true, {}},
     };
     // The file's bytes, made where the engine's own limit does not stop it.
     const std::string source = dir.file("source.sqlite");
@@ -220,26 +269,127 @@ TEST_F(HostileFileTest, ANamesFileUnderAPathLongerThanTheEnginesOwnLimitOpens) {
     for (const LongPathCase& c : cases) {
         SCOPED_TRACE(c.name);
         DeepFolder deep(dir.path(), c.depthBytes);
-        const std::string real = c.throughALink ? "real.sqlite" : kNamesFileName;
+        const std::string real = c.real;
         std::ofstream(real, std::ios::binary) << ReadBytes(c.walMode ? walSource : source);
-        if (c.throughALink) {
-            ASSERT_EQ(::symlink(real.c_str(), kNamesFileName), 0);
+        for (const Link& link : c.links) {
+            const std::filesystem::path folder = std::filesystem::path(link.name).parent_path();
+            if (!folder.empty()) {
+                std::filesystem::create_directories(folder);
+            }
+            ASSERT_EQ(::symlink(link.target, link.name), 0) << link.name;
         }
         const std::string name =
             c.absoluteName ? deep.path() + "/" + kNamesFileName : std::string(kNamesFileName);
 
+        // The deep folder, to come back to from a short working directory.
+        const int here = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(here, 0);
+        if (c.absoluteName) {
+            ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+        }
         SQLConnection connection(name);
         connection.SetConnected(true);
         EXPECT_EQ(connection.Execute(kEitherAll).FieldByName("GivenName").AsString(), "Rhys");
+        ASSERT_EQ(::fchdir(here), 0);
+        ::close(here);
         if (c.walMode) {
             EXPECT_TRUE(HereIs(real + "-wal") && HereIs(real + "-shm"));
-            if (c.throughALink) {
-                EXPECT_FALSE(HereIs(std::string(kNamesFileName) + "-wal"));
+        }
+        // No side file lies beside a link, nor in the other working directory.
+        for (const Link& link : c.links) {
+            for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+                EXPECT_FALSE(HereIs(link.name + std::string(suffix))) << link.name << suffix;
             }
+        }
+        for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+            EXPECT_FALSE(std::filesystem::exists(dir / (kNamesFileName + std::string(suffix))));
         }
         connection.SetConnected(false);
         EXPECT_FALSE(HereIs(real + "-wal") || HereIs(real + "-shm") || HereIs(real + "-journal"));
     }
+}
+
+// The names of the working directory's entries, links not followed.
+std::set<std::string> EntryNames() {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+TEST_F(HostileFileTest, UnderAPathLongerThanTheEnginesOwnLimitWhatCannotOpenFailsAtOnce) {
+    // What no database is fails as it does under a short path, and none says
+    // its path is too long: a file not there (and none made), a folder not
+    // there, a link to nothing, a link to itself, two links to each other.
+    // Apart, so that links followed for ever fail the test, not hang it.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> links; // name, target
+        const char* namesFile = kNamesFileName;
+    };
+    const Case cases[] = {
+        {"no file", {}},
+        {"no folder", {}, "missing/DurizeDodur.sqlite"},
+        {"a link to a missing file", {{kNamesFileName, "missing.sqlite"}}},
+        {"a link into a missing folder", {{kNamesFileName, "missing/real.sqlite"}}},
+        {"a link to itself", {{kNamesFileName, kNamesFileName}}},
+        {"two links to each other", {{kNamesFileName, "other"}, {"other", kNamesFileName}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeepFolder deep(dir.path(), 1200);
+        for (const auto& [link, target] : c.links) {
+            ASSERT_EQ(::symlink(target, link), 0);
+        }
+        const auto before = EntryNames();
+        const int status = ExitStatusWithin(
+            [&] {
+                SQLConnection connection(c.namesFile);
+                try {
+                    connection.SetConnected(true);
+                    connection.Execute(kEitherAll);
+                    return 10;
+                } catch (const DatabaseError& e) {
+                    return std::string(e.what()) == "unable to open database file" &&
+                                   e.primaryCode() == SQLITE_CANTOPEN && !connection.Connected()
+                               ? 0
+                               : 11;
+                }
+            },
+            5s);
+        EXPECT_EQ(status, 0) << "-1: never ended; 10: no failure; 11: another failure";
+        EXPECT_EQ(EntryNames(), before);
+    }
+}
+
+// How many descriptors this process holds.
+size_t OpenDescriptors() {
+    const std::filesystem::directory_iterator entries("/proc/self/fd");
+    return static_cast<size_t>(std::distance(begin(entries), end(entries)));
+}
+
+TEST_F(HostileFileTest, UnderAPathLongerThanTheEnginesOwnLimitNoDescriptorIsLeftOpen) {
+    // The folders opened to stand in for a long path are closed with the
+    // connection, those passed on the way through links at once, and a
+    // failed open keeps none: the window tries to open again at every click.
+    testing::RunSql(dir.file("source.sqlite"), kSchema + kRow);
+    DeepFolder deep(dir.path(), 1200);
+    std::ofstream("real.sqlite", std::ios::binary) << ReadBytes(dir.file("source.sqlite"));
+    ASSERT_EQ(::symlink("below/middle.sqlite", kNamesFileName), 0);
+    std::filesystem::create_directory("below");
+    ASSERT_EQ(::symlink("../real.sqlite", "below/middle.sqlite"), 0);
+
+    const size_t before = OpenDescriptors();
+    for (int i = 0; i < 20; ++i) {
+        SQLConnection connection(kNamesFileName);
+        connection.SetConnected(true);
+        EXPECT_EQ(connection.Execute(kEitherAll).FieldByName("GivenName").AsString(), "Rhys");
+        connection.SetConnected(false);
+        SQLConnection absent("absent.sqlite");
+        EXPECT_THROW(absent.SetConnected(true), DatabaseError);
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
 }
 
 TEST_F(HostileFileTest, APathTooLongForTheSystemSaysSo) {
@@ -247,8 +397,9 @@ TEST_F(HostileFileTest, APathTooLongForTheSystemSaysSo) {
     testing::RunSql(dir.file("source.sqlite"), kSchema + kRow);
     std::ofstream(kNamesFileName, std::ios::binary) << ReadBytes(dir.file("source.sqlite"));
     SQLConnection connection(deep.path() + "/" + kNamesFileName);
-    ExpectDatabaseError([&] { connection.SetConnected(true); }, kPathTooLongMessage,
-                        SQLITE_CANTOPEN);
+    // The message users are promised, written out.
+    ExpectDatabaseError([&] { connection.SetConnected(true); },
+                        "unable to open database file: path too long", SQLITE_CANTOPEN);
     EXPECT_FALSE(connection.Connected());
 }
 
