@@ -624,7 +624,8 @@ class HostileFilesTest(unittest.TestCase):
     def cases(self):
         window_cases = {c.name: c for group in window_table.GROUPS.values() for c in group}
         for case in window_cases.values():
-            if case.name in self.NOT_FOR_ONE_RUN or case.name in ("endless_view",):
+            # The endless view's cases are the one row of MORE below.
+            if case.name in self.NOT_FOR_ONE_RUN or case.make is window_table.make_endless_view:
                 continue
             yield case, self.SHAPES[case.shape], case.first, {}
         for name, args, shown, options in self.MORE:
