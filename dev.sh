@@ -32,7 +32,7 @@ sanitize_build="${QUILLBROOK_SANITIZE_BUILD_DIR:-$here/build-sanitize}"
 sanitize_moved="${QUILLBROOK_SANITIZE_BUILD_DIR:-}"
 
 build_packages=(cmake g++ make pkg-config qt6-base-dev libsqlite3-dev libsqlite3-0 fonts-wine libxcb1-dev)
-test_packages=(libgtest-dev xvfb xauth xclip libx11-6 libxtst6 libxfixes3
+test_packages=(libgtest-dev xvfb xauth xclip x11-utils libx11-6 libxtst6 libxfixes3 fonts-dejavu-core
     desktop-file-utils appstream dpkg-dev file python3 python3-pyatspi at-spi2-core dbus-daemon
     openbox lintian time)
 # The Windows build; Qt for Windows is built from Debian's qt6-base source

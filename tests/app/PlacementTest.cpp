@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QtTest>
+#include <algorithm>
+#include <iterator>
 
 // Where the window goes on its screen: centred where it fits, its frame's
 // top-left corner on the available area where it does not. The rule is
@@ -69,6 +71,43 @@ private slots:
                 QCOMPARE(start, areaStart);
             }
         }
+    }
+
+    // Where the frame lies, exactly, on each screen CMake starts this test
+    // with: Qt's offscreen platform draws a frame of 2 device pixels, which
+    // Qt gives as 2 of the window's pixels at scale 1.25 and 1 at 1.5 and
+    // above. Centred on the 1600 x 900 screen at 1.75 the frame's left edge
+    // falls on 192.5 and is rounded to the nearest pixel; where the frame is
+    // larger than the screen its edge is on the screen's. (The offscreen
+    // platform itself moves a window whose frame would start off the screen
+    // back onto it, so a frame a pixel off is caught under openbox, by the
+    // fractional-scale rows of the hostile-file test's "screens" group.)
+    void theWindowsFrameLiesWhereThisScreenPutsIt() {
+        struct Expected {
+            const char* screen;
+            qreal scale;
+            QRect frame;
+        };
+        static constexpr Expected kPlaces[] = {
+            {"640x480", 1, {55, 0, 531, 598}},      {"800x600", 1, {135, 1, 531, 598}},
+            {"1024x768", 1.5, {77, 0, 529, 596}},   {"1920x1080", 3, {56, 0, 529, 596}},
+            {"1366x768", 1.25, {281, 8, 531, 598}}, {"1600x900", 1.75, {193, 0, 529, 596}},
+            {"800x600", 1.75, {0, 0, 529, 596}},    {"640x480", 2.5, {0, 0, 529, 596}},
+        };
+        TForm1 form(nullptr, "not-opened.sqlite");
+        form.show();
+        form.Timer->stop();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QString screen = form.screen()->name();
+        const qreal scale = form.devicePixelRatioF();
+        const auto expected = std::find_if(std::begin(kPlaces), std::end(kPlaces), [&](auto& e) {
+            return screen == QLatin1String(e.screen) && qFuzzyCompare(scale, e.scale);
+        });
+        QVERIFY2(expected != std::end(kPlaces),
+                 qPrintable(QStringLiteral("no place listed for the %1 screen at scale %2")
+                                .arg(screen)
+                                .arg(scale)));
+        QCOMPARE(form.frameGeometry(), expected->frame);
     }
 };
 

@@ -11,6 +11,8 @@
 #include <QtTest>
 #include <csignal>
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using quillbrook::testing::WriteNamesFile;
 
@@ -35,6 +37,31 @@ class SignalsTest : public QObject {
 
     QStringList folder() const {
         return QDir(dir_->path()).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    }
+
+    // How a process of this one's dispositions ends when it gets `number`: a
+    // child forked now raises it and, if it lives on, exits with status 0.
+    // The child only raises and exits, as a child of a threaded process may.
+    static QString endingOnSignal(int number) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::raise(number);
+            ::_exit(0);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child) {
+            return QStringLiteral("no child");
+        }
+        if (WIFSIGNALED(status)) {
+            return QStringLiteral("killed by signal %1").arg(WTERMSIG(status));
+        }
+        return QStringLiteral("exited with status %1").arg(WEXITSTATUS(status));
+    }
+
+    static bool handled(int number) {
+        struct sigaction current {};
+        ::sigaction(number, nullptr, &current);
+        return current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN;
     }
 
     static void settle(TForm1& form) {
@@ -97,6 +124,53 @@ private slots:
         QTRY_VERIFY(raised);
         QTRY_VERIFY(!form.isVisible());
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    }
+
+    // Only the first of the three signals is taken in: after it, any of them
+    // ends the program at once, as it does by default, even while a
+    // statement would hold the event loop (see the hostile-file test
+    // "sigterm_twice_while_busy" for the real program).
+    void aSecondSignalEndsTheProgramAsByDefault_data() {
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("second");
+        const std::pair<const char*, int> kinds[] = {
+            {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+        for (const auto& [firstName, first] : kinds) {
+            for (const auto& [secondName, second] : kinds) {
+                QTest::addRow("%s, then %s", firstName, secondName) << first << second;
+            }
+        }
+    }
+    void aSecondSignalEndsTheProgramAsByDefault() {
+        QFETCH(int, first);
+        QFETCH(int, second);
+        quillbrook::CloseWindowsOnTerminationSignals();
+        for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+            QVERIFY(handled(number));
+        }
+        TForm1 form(nullptr, namesFile().toStdString());
+        form.show();
+        form.Timer->stop();
+        std::raise(first);
+        QCOMPARE(endingOnSignal(second), QStringLiteral("killed by signal %1").arg(second));
+        QTRY_VERIFY(!form.isVisible());
+    }
+
+    void armingAgainTakesInTheNextSignalToo() {
+        quillbrook::CloseWindowsOnTerminationSignals();
+        std::raise(SIGTERM);
+        QVERIFY(!handled(SIGTERM));
+        QTest::qWait(5); // its byte read: no window to close
+        quillbrook::CloseWindowsOnTerminationSignals();
+        for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+            QVERIFY(handled(number));
+        }
+        TForm1 form(nullptr, namesFile().toStdString());
+        form.show();
+        form.Timer->stop();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        std::raise(SIGINT);
+        QTRY_VERIFY(!form.isVisible());
     }
 
     void cleanup() { dir_.reset(); }

@@ -7,12 +7,66 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QPixmap>
 #include <QRadioButton>
 #include <QtTest>
 #include <algorithm>
 
 using quillbrook::testing::ModalBoxes;
+
+namespace {
+
+// A message as a message handler gets it.
+struct Message {
+    QtMsgType type;
+    QString category;
+    QString text;
+    bool operator==(const Message&) const = default;
+};
+
+QList<Message>* recorded = nullptr;
+
+void Record(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    recorded->append(
+        {type, QString::fromLatin1(context.category != nullptr ? context.category : ""), text});
+}
+
+// The handler the program had before the watch: here one that records what
+// reaches it, put back as it was when the test ends.
+class Recording {
+public:
+    Recording() {
+        recorded = &messages;
+        before_ = qInstallMessageHandler(Record);
+    }
+    ~Recording() {
+        qInstallMessageHandler(before_);
+        recorded = nullptr;
+    }
+    Recording(const Recording&) = delete;
+    Recording& operator=(const Recording&) = delete;
+
+    QList<Message> messages;
+
+private:
+    QtMessageHandler before_;
+};
+
+// A platform plugin's category, as "qt.qpa.xcb" is, and two that are not.
+Q_LOGGING_CATEGORY(lcPlatform, "qt.qpa.quillbrooktest", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcQtOther, "qt.widgets.quillbrooktest", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcProgram, "quillbrook.test", QtInfoMsg)
+
+QString Describe(const QList<Message>& messages) {
+    QStringList lines;
+    for (const Message& message : messages) {
+        lines << QStringLiteral("%1 %2: %3").arg(message.type).arg(message.category, message.text);
+    }
+    return lines.join(QStringLiteral("; "));
+}
+
+} // namespace
 
 class StartupTest : public QObject {
     Q_OBJECT
@@ -70,6 +124,67 @@ private slots:
         const bool same = dutch->grab().toImage() == checkedEnabled &&
                           welsh->grab().toImage() == uncheckedEnabled;
         QCOMPARE(same, sameLook);
+    }
+
+    // The platform plugins' messages are held back while the platform
+    // starts, and passed on, each with its type and category, in the order
+    // they came, once the program says the platform is up.
+    void platformMessagesAreHeldBackAndPassedOnOnceStarted() {
+        Recording handler;
+        quillbrook::PlatformStartWatch watch;
+        qCWarning(lcPlatform, "XKeyboard extension not present on the X server");
+        qCInfo(lcPlatform, "the screen is 1024x768");
+        qCCritical(lcPlatform, "could not load the cursor theme");
+        QVERIFY2(handler.messages.isEmpty(), qPrintable(Describe(handler.messages)));
+
+        watch.Started();
+        const QList<Message> expected{
+            {QtWarningMsg, "qt.qpa.quillbrooktest",
+             "XKeyboard extension not present on the X server"},
+            {QtInfoMsg, "qt.qpa.quillbrooktest", "the screen is 1024x768"},
+            {QtCriticalMsg, "qt.qpa.quillbrooktest", "could not load the cursor theme"}};
+        QCOMPARE(Describe(handler.messages), Describe(expected));
+
+        // Once started, the handler from before takes them as they come.
+        qCWarning(lcPlatform, "a later one");
+        QCOMPARE(handler.messages.size(), 4);
+        QCOMPARE(handler.messages.last(),
+                 (Message{QtWarningMsg, "qt.qpa.quillbrooktest", "a later one"}));
+    }
+
+    void otherMessagesPassStraightOnWhileThePlatformStarts() {
+        Recording handler;
+        quillbrook::PlatformStartWatch watch;
+        qCWarning(lcQtOther, "another part of Qt");
+        qCInfo(lcProgram, "the program's own");
+        qWarning("without a category");
+        const QList<Message> expected{
+            {QtWarningMsg, "qt.widgets.quillbrooktest", "another part of Qt"},
+            {QtInfoMsg, "quillbrook.test", "the program's own"},
+            {QtWarningMsg, "default", "without a category"}};
+        QCOMPARE(Describe(handler.messages), Describe(expected));
+        watch.Started();
+        QCOMPARE(handler.messages.size(), 3);
+    }
+
+    void aWatchEndedWithoutStartedStillPassesOnWhatItHeld() {
+        Recording handler;
+        {
+            quillbrook::PlatformStartWatch watch;
+            qCWarning(lcPlatform, "held");
+            QVERIFY(handler.messages.isEmpty());
+        }
+        QCOMPARE(handler.messages,
+                 (QList<Message>{{QtWarningMsg, "qt.qpa.quillbrooktest", "held"}}));
+    }
+
+    void startedTwicePassesEachMessageOnOnce() {
+        Recording handler;
+        quillbrook::PlatformStartWatch watch;
+        qCWarning(lcPlatform, "once");
+        watch.Started();
+        watch.Started();
+        QCOMPARE(handler.messages.size(), 1);
     }
 
     void iconHoldsEveryListedSize() {

@@ -546,6 +546,73 @@ def make_one_name(f):
     f.sql(SCHEMA + ONE_ROW)
 
 
+def make_endless_for_women(f):
+    # Ann Lee for "Male", instantly; for "Female" a recursive view that never
+    # ends, which runs until the statement's time bound stops it.
+    f.sql("""CREATE TABLE People (s, g, f, m, l);
+        INSERT INTO People VALUES ('American', 'male', 'Ann', 'B', 'Lee');
+        CREATE VIEW RNames AS
+            SELECT s AS NAME_SET, g AS GENDER, f AS GivenName, m AS MiddleInitial,
+                   l AS Surname FROM People
+            UNION ALL
+            SELECT * FROM (WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r)
+                           SELECT 'American', 'female', 'Bea', 'C', 'Moss' || n FROM r);""")
+
+
+def proc_status(pid, field):
+    """The field FIELD of /proc/PID/status ("" once the process is reaped)."""
+    try:
+        for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+            if line.startswith(field + ":"):
+                return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return ""
+
+
+def catches(pid, number):
+    """Whether process PID has a handler of its own for signal NUMBER."""
+    return bool(int(proc_status(pid, "SigCgt") or "0", 16) & (1 << (number - 1)))
+
+
+def signalled_twice_while_busy(number):
+    """An end that asks for a woman's name, which the endless part of the view
+    keeps the program busy with, and sends it signal NUMBER twice meanwhile.
+    The first is taken in: its handler gives the three signals their default
+    effect again, stops the statement and has the window close. The moment
+    the handler has run, the program is held (SIGSTOP), so that it cannot
+    end by itself before the second comes, and let go once the second is
+    there: with no handler left to take it, the second ends the program, as
+    the signal does by default, before the program does anything more. The
+    exit status, or what went wrong."""
+    def end(app):
+        window = drive(app, Person(app.display))
+        window.choose_gender(1)
+        window.generate()
+        # The click arms the window's timer, whose tick runs the statement:
+        # from then on a ping goes unanswered.
+        if not wait_until(lambda: not app.responds(timeout=1), 5):
+            return "none: it kept answering, instead of running the statement"
+        os.kill(app.pid, number)
+        handled = wait_until(lambda: not catches(app.pid, number), 2, interval=0.0002)
+        os.kill(app.pid, signal.SIGSTOP)
+        state = wait_until(lambda: proc_status(app.pid, "State")[:1] in ("T", "Z"), 2) and \
+            proc_status(app.pid, "State")
+        if not handled or not state.startswith("T"):
+            os.kill(app.pid, signal.SIGCONT)
+            status = app.wait_exit(15)
+            return (f"{status}: " + ("its handler stayed after the first signal" if not handled
+                                     else f"it was {state} before the second signal"))
+        os.kill(app.pid, number)
+        os.kill(app.pid, signal.SIGCONT)
+        status = app.wait_exit(2)
+        if status is None:
+            app.stop()
+            return "none: it lived on after the second signal"
+        return status
+    return end
+
+
 def placed_on_screen(app):
     """A problem if the window's frame is not where it belongs: centred on the
     screen where it fits, its top-left corner on the screen where not."""
@@ -562,6 +629,36 @@ def placed_on_screen(app):
         # Whole pixels at a fractional scale may leave the corner a pixel in.
         if length > room and not 0 <= start <= 2:
             return f"frame {frame} taller or wider than {screen[0]}x{screen[1]}, at {axis}={start}"
+    return None
+
+
+WORK_AREA = (100, 60, 924, 580)
+
+
+def make_one_name_beside_panels(f):
+    # The area that panels at the left and the top of a 1024x640 screen
+    # leave, as a desktop publishes it (a window manager from the panels'
+    # struts) in _NET_WORKAREA on the root window: the window fits its width,
+    # not its height.
+    f.sql(SCHEMA + ONE_ROW)
+    # The command-line program meets the same names file without a desktop.
+    display = getattr(f.session, "display_name", None)
+    if display:
+        subprocess.run(["xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA",
+                        ", ".join(map(str, WORK_AREA))],
+                       env={**os.environ, "DISPLAY": display}, check=True)
+
+
+def placed_on_work_area(app):
+    """A problem if the window (framed by no window manager) is not centred
+    across the work area, with its top on the work area's top edge, which is
+    where it goes when it is taller than the area."""
+    x, y, width, height = app.geometry()
+    left, top, room_across, room_down = WORK_AREA
+    if height <= room_down or width >= room_across:
+        return f"the case needs a window taller than {room_down} and narrower than {room_across}"
+    if abs(2 * (x - left) + width - room_across) > 1 or y != top:
+        return f"window {width}x{height} at {x},{y}, not centred across {WORK_AREA} at its top"
     return None
 
 
@@ -710,12 +807,27 @@ GROUPS = {
         Case("sigterm_while_busy", make_endless_view, NOTHING, box("interrupted."),
              box("interrupted."), wait=20, end=signalled_while_busy(signal.SIGTERM),
              windows=False),
+        Case("sigterm_twice_while_busy", make_endless_for_women, NOTHING, ANN, ANN,
+             end=signalled_twice_while_busy(signal.SIGTERM), status=-signal.SIGTERM,
+             windows=False),
     ],
     "screens": [
         on_screen(size, scale, window_manager)
         for size, scale in (("640x480", None), ("800x600", None), ("1024x768", 1.5),
                             ("1920x1080", 3))
         for window_manager in (False, True)
+    ] + [
+        # Fractional scales under a window manager, whose frame is whole
+        # device pixels and so a fraction of the program's own pixels: openbox
+        # draws 1 px at the left and 20 px at the top, which round down at
+        # 1.75 (20 / 1.75 = 11.43) and at 2.5 (1 / 2.5 = 0.4), so that a frame
+        # placed by rounding alone would start at -1 on the screen.
+        on_screen(size, scale, window_manager=True)
+        for size, scale in (("640x480", 1.25), ("800x600", 1.75), ("640x480", 2.5))
+    ] + [
+        Case("work_area_beside_panels", make_one_name_beside_panels, NOTHING, ANN, ANN,
+             check=placed_on_work_area, key="space", session={"screen": "1024x640"},
+             windows=False),
     ],
     "changes": [
         Case("locked", make_locked, NOTHING, box("database is locked."), ANN,

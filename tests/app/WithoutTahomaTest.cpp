@@ -1,0 +1,167 @@
+#include "app/FitToText.h"
+#include "app/Main.h"
+#include "app/Startup.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QtTest>
+#include <memory>
+
+// The window on a machine without Tahoma, where "Tahoma" falls back to
+// DejaVu Sans, which draws the captions wider than the window definition
+// allows for: each label grows to its caption, the control it names keeps
+// kMinimumLabelGap from it, and a list grows to its widest item only as far as
+// the window's right edge. CMake runs this with a font configuration of
+// DejaVu alone (fonts/without-tahoma.conf); the test never registers the
+// Tahoma that Wine's fonts put outside fontconfig's folders, as the program
+// does at start.
+//
+// Controls are found as an assistive tool finds them: a label by its
+// accessible name, the control it names through its "labelled" relation, and
+// places relative to the window's client area as the accessibility tree gives
+// them.
+class WithoutTahomaTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TForm1> form_;
+
+    QAccessibleInterface* window() const {
+        return QAccessible::queryAccessibleInterface(form_.get());
+    }
+
+    // Where `control` lies in the window's client area, in its pixels.
+    QRect placeOf(QAccessibleInterface* control) const {
+        return control->rect().translated(-window()->rect().topLeft());
+    }
+
+    QAccessibleInterface* labelNamed(const QString& name) const {
+        QAccessibleInterface* top = window();
+        for (int i = 0; i < top->childCount(); ++i) {
+            QAccessibleInterface* child = top->child(i);
+            if (child->role() == QAccessible::StaticText &&
+                child->text(QAccessible::Name) == name) {
+                return child;
+            }
+        }
+        qFatal("no label named %s", qPrintable(name));
+    }
+
+    static QAccessibleInterface* controlLabelledBy(QAccessibleInterface* label) {
+        const auto relations = label->relations(QAccessible::Labelled);
+        if (relations.size() != 1) {
+            qFatal("the label %s names %d controls", qPrintable(label->text(QAccessible::Name)),
+                   int(relations.size()));
+        }
+        return relations.constFirst().first;
+    }
+
+    QList<QAccessibleInterface*> lists() const {
+        QList<QAccessibleInterface*> found;
+        QAccessibleInterface* top = window();
+        for (int i = 0; i < top->childCount(); ++i) {
+            if (top->child(i)->role() == QAccessible::ComboBox) {
+                found.append(top->child(i));
+            }
+        }
+        return found;
+    }
+
+private slots:
+    void initTestCase() {
+        // The program's own look, whose padding the lists' widths include.
+        QVERIFY(quillbrook::ApplyStyle(QString::fromLatin1(quillbrook::kStyleName),
+                                       quillbrook::StyleResource(quillbrook::kStyleName)));
+        QVERIFY2(!QFontDatabase::families().contains(QStringLiteral("Tahoma")),
+                 "Tahoma is installed: this test needs a machine, or a font set-up, without it");
+        form_ = std::make_unique<TForm1>(nullptr, "not-opened.sqlite");
+        // Showing fits the controls to their text; the tick that would open
+        // the names file is not wanted here.
+        form_->show();
+        form_->Timer->stop();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        for (QAccessibleInterface* list : lists()) {
+            const QFontInfo used(qobject_cast<QWidget*>(list->object())->font());
+            QCOMPARE(used.family(), QStringLiteral("DejaVu Sans"));
+            QCOMPARE(used.pixelSize(), 16);
+        }
+        QCOMPARE(placeOf(window()), QRect(0, 0, 527, 594));
+    }
+
+    void cleanupTestCase() {
+        form_.reset();
+        qApp->setStyleSheet(QString());
+    }
+
+    void aGrownLabelKeepsItsGapToTheControlItNames_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QRect>("labelPlace");
+        QTest::addColumn<QRect>("controlPlace");
+        QTest::addColumn<int>("gap");
+        // Defined at 24,24 150x19; its list at 180,21 321x27. The list moves
+        // right to keep the gap, and then grows to the window's right edge.
+        QTest::newRow("Specify given names: its list moves right")
+            << "Specify given names:" << QRect(24, 24, 172, 19) << QRect(202, 21, 325, 27) << 6;
+        // Defined at 24,64 112x19, its caption ending in a tab that is left
+        // out of its width; its list, defined at 180,61 97x27, is far enough
+        // already and its items fit, so it stays.
+        QTest::newRow("Specify gender: its list stays")
+            << "Specify gender:" << QRect(24, 64, 126, 19) << QRect(180, 61, 97, 27) << 30;
+        // Defined at 24,517 111x19; the name box, defined at 152,514 349x27,
+        // moves right and keeps its right edge.
+        QTest::newRow("Random Name: the name box moves right, its right edge kept")
+            << "Random Name:" << QRect(24, 517, 124, 19) << QRect(154, 514, 347, 27) << 6;
+    }
+    void aGrownLabelKeepsItsGapToTheControlItNames() {
+        QFETCH(QString, label);
+        QFETCH(QRect, labelPlace);
+        QFETCH(QRect, controlPlace);
+        QFETCH(int, gap);
+        QAccessibleInterface* caption = labelNamed(label);
+        QAccessibleInterface* control = controlLabelledBy(caption);
+        QCOMPARE(placeOf(caption), labelPlace);
+        QCOMPARE(placeOf(control), controlPlace);
+        QCOMPARE(placeOf(control).left() - placeOf(caption).right() - 1, gap);
+        QVERIFY(gap >= quillbrook::kMinimumLabelGap);
+    }
+
+    void aGrownLabelKeepsItsCaption_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("Specify given names:") << "Specify given names:"
+                                              << "Specify given names:";
+        QTest::newRow("Specify gender: still ends in its tab") << "Specify gender:"
+                                                               << "Specify gender:\t";
+        QTest::newRow("Random Name:") << "Random Name:"
+                                      << "Random Name:";
+    }
+    void aGrownLabelKeepsItsCaption() {
+        QFETCH(QString, label);
+        QFETCH(QString, caption);
+        auto* shown = qobject_cast<QLabel*>(labelNamed(label)->object());
+        QVERIFY(shown != nullptr);
+        QCOMPARE(shown->text(), caption);
+    }
+
+    void aListGrowsToItsWidestItemOnlyAsFarAsTheWindowsRightEdge() {
+        const int windowRight = placeOf(window()).right();
+        QCOMPARE(windowRight, 526);
+        const QList<QAccessibleInterface*> found = lists();
+        QCOMPARE(found.size(), 2);
+        // The shape list's widest item, "First Name, Middle Initial and Last
+        // Name", needs more than the room to the window's right edge.
+        QAccessibleInterface* shapes = controlLabelledBy(labelNamed("Specify given names:"));
+        auto* list = qobject_cast<QWidget*>(shapes->object());
+        QVERIFY(list->sizeHint().width() > list->width());
+        QCOMPARE(placeOf(shapes).right(), windowRight);
+        for (QAccessibleInterface* each : found) {
+            QVERIFY2(placeOf(each).right() <= windowRight,
+                     qPrintable(each->text(QAccessible::Name)));
+        }
+    }
+};
+
+QTEST_MAIN(WithoutTahomaTest)
+#include "WithoutTahomaTest.moc"
