@@ -4,6 +4,7 @@
 #include "FamousPeople.h"
 
 #include "Support.h"
+#include "Text.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -130,6 +131,55 @@ TEST(FamousListFormat, ReportsEachFaultWithItsExactMessage) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FaultsOf(ParseFamousList, c.path, c.text), c.errors) << c.what;
+    }
+}
+
+// A description is shown as it is stored: every character that would make it
+// read otherwise (a control, a zero-width character, a bidi embedding,
+// override or isolate) is refused as U+0001 is, with the same message; the
+// characters beside those ranges stand.
+TEST(FamousListFormat, RefusesEveryInvisibleOrReorderingCharacterInTheDescription) {
+    struct Case {
+        char32_t c;
+        const char* what;
+    };
+    const std::vector<Case> refused{
+        {0x01, "start of heading"},
+        {0x1F, "unit separator, the last C0 control"},
+        {0x7F, "delete"},
+        {0x80, "the first C1 control"},
+        {0x9F, "the last C1 control"},
+        {0x200B, "zero-width space"},
+        {0xFEFF, "zero-width no-break space"},
+        {0x202A, "left-to-right embedding"},
+        {0x202B, "right-to-left embedding"},
+        {0x202C, "pop directional formatting"},
+        {0x202D, "left-to-right override"},
+        {0x202E, "right-to-left override"},
+        {0x2066, "left-to-right isolate"},
+        {0x2067, "right-to-left isolate"},
+        {0x2068, "first strong isolate"},
+        {0x2069, "pop directional isolate"},
+    };
+    for (const auto& c : refused) {
+        const std::string who = "President" + EncodeUtf8(c.c) + " of Croatia";
+        EXPECT_EQ(FaultsOf(ParseFamousList, kPath, kOpening + "Franjo\tTuđman\t" + who + "\n"),
+                  std::vector<std::string>{
+                      "3: a control, zero-width or bidi character in the description"})
+            << "U+" << std::hex << static_cast<unsigned>(c.c) << " (" << c.what << ")";
+    }
+    const std::vector<Case> accepted{
+        {0x20, "blank"},
+        {0xA0, "no-break space, after the C1 controls"},
+        {0x2013, "en dash"},
+        {0x202F, "narrow no-break space, after the bidi controls"},
+        {0x2070, "superscript zero, after the isolates"},
+    };
+    for (const auto& c : accepted) {
+        const std::string who = "President" + EncodeUtf8(c.c) + "of Croatia";
+        EXPECT_EQ(FaultsOf(ParseFamousList, kPath, kOpening + "Franjo\tTuđman\t" + who + "\n"),
+                  std::vector<std::string>{})
+            << "U+" << std::hex << static_cast<unsigned>(c.c) << " (" << c.what << ")";
     }
 }
 

@@ -280,6 +280,68 @@ TEST(OriginGroupSampling, EachGroupGetsItsShareAndKeepsItsOwnNames) {
     }
 }
 
+// How many of each gender's people the build gives each group, for groups of
+// the given shares, each with twelve men's, women's and surnames of its own.
+std::map<std::string, std::map<std::string, int>>
+PeoplePerGroup(const std::vector<std::pair<std::string, std::string>>& shares, int rows) {
+    std::string text;
+    for (const auto& [group, share] : shares) {
+        text += "group\t" + group + "\t" + share + "\n";
+    }
+    text += std::string(kGroupHeader) + "\n";
+    for (const auto& [group, share] : shares) {
+        const std::string stem = std::string(1, static_cast<char>(group[0] - 'a' + 'A'));
+        for (int i = 0; i < 12; ++i) {
+            const std::string tail(1, static_cast<char>('a' + i));
+            text += "given\tmale\t" + stem + "m" + tail + "\t\tknowledge\t" + group + "\n";
+            text += "given\tfemale\t" + stem + "f" + tail + "\t\tknowledge\t" + group + "\n";
+            text += "surname\tany\t" + stem + "s" + tail + "\t\tknowledge\t" + group + "\n";
+        }
+    }
+    std::vector<std::string> errors;
+    const auto source = ParseSource("/src/Welsh.tsv", text, errors);
+    EXPECT_TRUE(errors.empty()) << testing::Lines(errors);
+    BuildOptions options;
+    options.rowsPerGender = rows;
+    options.capPerMille = 1000;
+    std::map<std::string, std::map<std::string, int>> counts; // gender -> group -> people
+    for (const auto& person : BuildPeople(source, options)) {
+        ++counts[person.gender][person.origin];
+    }
+    return counts;
+}
+
+// A group's share of the rows is seldom whole: each group first gets the
+// whole part, and the rows left over go one each to the groups with the
+// largest fractions, the earlier group first where two are equal. Ten rows
+// at 12.5, 17.5, 35 and 35 % are 1.25, 1.75, 3.5 and 3.5: the two left over
+// go to the second group (.75) and the third (.5, before the fourth), so
+// 1, 2, 4, 3, where giving them to the first groups would make 2, 2, 3, 3,
+// rounding each share 1, 2, 4, 4 (eleven), and the whole parts alone eight.
+TEST(OriginGroupSampling, TheRowsLeftOverGoToTheGroupsWithTheLargestRemainders) {
+    const auto counts =
+        PeoplePerGroup({{"alpha", "12.5"}, {"beta", "17.5"}, {"gamma", "35"}, {"delta", "35"}}, 10);
+    const std::map<std::string, int> expected{
+        {"alpha", 1}, {"beta", 2}, {"gamma", 4}, {"delta", 3}};
+    for (const std::string gender : {"male", "female"}) {
+        ASSERT_EQ(counts.count(gender), 1u) << gender;
+        EXPECT_EQ(counts.at(gender), expected) << gender;
+    }
+    // A remainder of the last group wins over smaller ones before it: 33.3,
+    // 33.3 and 33.4 % of ten rows are 3.33, 3.33 and 3.34.
+    const auto thirds =
+        PeoplePerGroup({{"alpha", "33.3"}, {"beta", "33.3"}, {"gamma", "33.4"}}, 10);
+    EXPECT_EQ(thirds.at("male"),
+              (std::map<std::string, int>{{"alpha", 3}, {"beta", 3}, {"gamma", 4}}));
+    // Two rows left over of five equal remainders (seven rows at 20 % each,
+    // 1.4 a group): the first two groups.
+    const auto equal = PeoplePerGroup(
+        {{"alpha", "20"}, {"beta", "20"}, {"gamma", "20"}, {"delta", "20"}, {"epsilon", "20"}}, 7);
+    EXPECT_EQ(equal.at("female"),
+              (std::map<std::string, int>{
+                  {"alpha", 2}, {"beta", 2}, {"gamma", 1}, {"delta", 1}, {"epsilon", 1}}));
+}
+
 TEST(OriginGroupSampling, TheCapCountsANameOnceAcrossGroups) {
     std::vector<std::string> errors;
     const auto source = ParseSource("/src/Welsh.tsv", ThreeGroups(true), errors);

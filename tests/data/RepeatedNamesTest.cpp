@@ -62,6 +62,10 @@ TEST(RepeatedNames, RefusesASurnameThatIsTheGivenNameOrIsFormedFromIt) {
         {"Ali", "Alizadeh", "-zadeh"},
         {"Hassan", "al-Hassan", "the article aside"},
         {"Donald", "MacDonald", "the patronymic prefix aside"},
+        {"Neil", "McNeil", "the patronymic prefix Mc aside"},
+        {"Gerald", "FitzGerald", "the patronymic prefix Fitz aside"},
+        {"Neill", "O'Neill", "the patronymic prefix O' aside"},
+        {"Patrick", "FitzPatrick", "the patronymic prefix Fitz aside"},
         {"Mohammad-Reza", "Rezaei", "one part of a compound given name"},
         {"Jean-Pierre", "Pierre", "one part of a compound given name"},
     };
@@ -91,6 +95,9 @@ TEST(RepeatedNames, AcceptsSurnamesThatOnlyLookAlikeOrComeFromAnotherName) {
         {"Hương", "Hoàng", "other names"},
         {"Jan", "van der Jagt", "the particle aside, another name"},
         {"Kenneth", "MacDonald", "another father's name"},
+        {"Kenneth", "FitzGerald", "another father's name"},
+        {"Gerald", "FitzPatrick", "another father's name"},
+        {"Edo", "Macedo", "Mac of the name itself: no capital follows it"},
         {"Nils", "Olsson", "another father's name"},
         {"Lena", "Lindqvist", "a common beginning only"},
     };
