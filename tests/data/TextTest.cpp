@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace quillbrook::names_data {
 namespace {
@@ -57,6 +58,81 @@ TEST(NameText, RefusesWhatCannotBeShownAsAName) {
     }
 }
 
+// Each character at the edge of what a name may hold, with the exact problem:
+// the blocks of letters end where they end, and the characters that look
+// like letters or marks of a name are named for what they are.
+TEST(NameText, RefusesEachCharacterBesideTheLettersWithItsExactProblem) {
+    struct Case {
+        char32_t c;
+        std::string problem;
+    };
+    const std::string typographic = "typographic apostrophe (use the ASCII apostrophe)";
+    const std::string combining = "combining mark (not NFC: use the precomposed letter)";
+    const Case cases[] = {
+        {U'0', "digit"},
+        {U'9', "digit"},
+        {0x7F, "control character"},
+        {0x80, "control character"},
+        {0x9F, "control character"},
+        {0xA0, "character U+00A0 not allowed"},
+        {0xD7, "character U+00D7 not allowed"},  // multiplication sign
+        {0xF7, "character U+00F7 not allowed"},  // division sign
+        {0x1C0, "character U+01C0 not allowed"}, // the click letters
+        {0x1C1, "character U+01C1 not allowed"},
+        {0x1C2, "character U+01C2 not allowed"},
+        {0x1C3, "character U+01C3 not allowed"},
+        {0x250, "character U+0250 not allowed"}, // IPA, past Latin Extended-B
+        {0x2BC, typographic},
+        {0x300, combining},
+        {0x36F, combining},
+        {0x370, "character U+0370 not allowed"},
+        {0x3B1, "character U+03B1 not allowed"}, // Greek alpha
+        {0x1DFF, "character U+1DFF not allowed"},
+        {0x1F00, "character U+1F00 not allowed"}, // Greek Extended
+        {0x2018, typographic},
+        {0x2019, typographic},
+        {0xFEFF, "byte order mark"},
+        {0x1F600, "character U+1F600 not allowed"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NameTextProblem("Ann" + EncodeUtf8(c.c) + "a"), c.problem)
+            << "U+" << std::hex << static_cast<unsigned>(c.c);
+    }
+    for (const char32_t letter :
+         {char32_t{0xC0}, char32_t{0xD6}, char32_t{0xD8}, char32_t{0xF6}, char32_t{0xF8},
+          char32_t{0xFF}, char32_t{0x100}, char32_t{0x1BF}, char32_t{0x1C4}, char32_t{0x24F},
+          char32_t{0x1E00}, char32_t{0x1EFF}}) {
+        EXPECT_EQ(NameTextProblem("Ann" + EncodeUtf8(letter) + "a"), std::nullopt)
+            << "U+" << std::hex << static_cast<unsigned>(letter);
+    }
+    EXPECT_EQ(NameTextProblem("'"), "apostrophe without a letter beside it");
+    EXPECT_EQ(NameTextProblem("Anna-'s"), "hyphen not between two letters");
+}
+
+// Every sequence the strict decoder refuses: past U+10FFFF, a lead byte of a
+// five-byte form, an overlong form of each length, a continuation byte alone,
+// a lead byte followed by no continuation.
+TEST(NameText, DecodesOnlyShortestFormsUpToU10FFFF) {
+    for (const std::string bad : {"\xF4\x90\x80\x80", "\xF8\x90\x80\x80", "\xFF", "\xC1\xBF",
+                                  "\xE0\x9F\xBF", "\xF0\x8F\xBF\xBF", "\x80",
+                                  "\xC3"
+                                  "A",
+                                  "\xE1\xBB", "\xF0\x9F\x98"}) {
+        EXPECT_EQ(DecodeUtf8(bad), std::nullopt) << ::testing::PrintToString(bad);
+    }
+    const std::u32string edges = {0x7F,   0x80,   0x7FF,   0x800,   0xD7FF,
+                                  0xE000, 0xFFFF, 0x10000, 0x10FFFF};
+    std::string encoded;
+    for (const char32_t c : edges) {
+        encoded += EncodeUtf8(c);
+    }
+    EXPECT_EQ(encoded, "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF"
+                       "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF");
+    const auto decoded = DecodeUtf8(encoded);
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(std::u32string(decoded->begin(), decoded->end()), edges);
+}
+
 TEST(NameText, DecodesAndEncodesEveryLengthOfSequence) {
     const std::u32string codePoints = {U'A', 0xE9, 0x1EC5, 0x1F600};
     std::string encoded;
@@ -83,6 +159,17 @@ TEST(MiddleInitial, IsTheFirstLetterAsACapitalAndAFullStop) {
     for (const auto& c : cases) {
         EXPECT_EQ(InitialOf(c.name), std::optional<std::string>(c.initial)) << c.name;
     }
+    // The title-case digraphs are capitals; the last letters of Latin
+    // Extended Additional have their capitals.
+    for (const auto& c : std::vector<Case>{{"ǅuro", "ǅ."},
+                                           {"ǈubica", "ǈ."},
+                                           {"ǋiko", "ǋ."},
+                                           {"ǲenan", "ǲ."},
+                                           {"ẕa", "Ẕ."},
+                                           {"ỻa", "Ỻ."},
+                                           {"ỿa", "Ỿ."}}) {
+        EXPECT_EQ(InitialOf(c.name), std::optional<std::string>(c.initial)) << c.name;
+    }
     EXPECT_EQ(InitialOf("ßa"), std::nullopt) << "ß has no single capital";
     EXPECT_EQ(InitialOf("'-'"), std::nullopt);
 }
@@ -93,9 +180,9 @@ TEST(MiddleInitial, CapitalsAreRecognisedAndSmallLettersAreNot) {
           char32_t{0x17D}, char32_t{0x1A0}, char32_t{0x1AF}, char32_t{0x1EC4}, char32_t{0x1E9E}}) {
         EXPECT_TRUE(IsUpperLatin(upper)) << static_cast<unsigned>(upper);
     }
-    for (const char32_t lower :
-         {U'a', U'z', char32_t{0xDF}, char32_t{0xFE}, char32_t{0x142}, char32_t{0x159},
-          char32_t{0x17E}, char32_t{0x1A1}, char32_t{0x1B0}, char32_t{0x1EC5}, U'.', U'1'}) {
+    for (const char32_t lower : {U'a', U'z', char32_t{0xD7}, char32_t{0xDF}, char32_t{0xFE},
+                                 char32_t{0x142}, char32_t{0x159}, char32_t{0x17E}, char32_t{0x1A1},
+                                 char32_t{0x1B0}, char32_t{0x1EC5}, U'.', U'1'}) {
         EXPECT_FALSE(IsUpperLatin(lower)) << static_cast<unsigned>(lower);
     }
 }
