@@ -1,0 +1,296 @@
+// The build tool's command line (data/tool/main.cpp): its options, its usage
+// errors, what it says on its streams, and the notices folder it reads.
+
+#include "Builder.h"
+#include "Sources.h"
+#include "Support.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace quillbrook::names_data {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteAll;
+
+const std::string kUsage = "usage: quillbrook-build-names --sources DIR --output FILE [--rows N] "
+                           "[--cap-per-mille C] [--seed S]\n";
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string out;
+    std::string errors;
+};
+
+// Runs the tool with exactly `arguments` (each quoted), in `dir`.
+ToolRun RunWith(const std::filesystem::path& dir, const std::vector<std::string>& arguments) {
+    std::string command = std::string("cd '") + dir.string() + "' && '" + QB_BUILD_NAMES_TOOL + "'";
+    for (const auto& argument : arguments) {
+        command += " '" + argument + "'";
+    }
+    const auto out = dir / "tool.stdout";
+    const auto err = dir / "tool.stderr";
+    command += " >'" + out.string() + "' 2>'" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out), ReadBytes(err)};
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return run;
+}
+
+// A small culture: 60 men's and 60 women's names and 60 surnames, enough
+// for 120 people of each gender under the build's own cap of 30 rows in a
+// thousand (3 rows a name).
+std::string Welsh() {
+    std::string text = "# fixture\n" + std::string(kHeader) + "\n";
+    for (int i = 0; i < 60; ++i) {
+        const std::string tail{static_cast<char>('a' + i / 26), static_cast<char>('a' + i % 26)};
+        text += "given\tmale\tMar" + tail + "\t\tknowledge\n";
+        text += "given\tfemale\tLis" + tail + "\t\tknowledge\n";
+        text += "surname\tany\tHol" + tail + "\t\tknowledge\n";
+    }
+    return text;
+}
+
+// Every row of the built file, sorted, one "gender given initial surname" each.
+std::vector<std::string> Rows(const std::filesystem::path& database) {
+    std::vector<std::string> rows;
+    for (const auto& [category, people] : testing::ReadBuiltPeople(database.c_str())) {
+        for (const auto& p : people) {
+            rows.push_back(category + " " + p.gender + " " + p.given + " " + p.initial + " " +
+                           p.surname);
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// The rows BuildPeople draws with `options`, as Rows() gives them.
+std::vector<std::string> Drawn(const BuildOptions& options) {
+    std::vector<std::string> errors;
+    const auto source = ParseSource("/src/Welsh.tsv", Welsh(), errors);
+    EXPECT_TRUE(errors.empty()) << testing::Lines(errors);
+    std::vector<std::string> rows;
+    for (const auto& p : BuildPeople(source, options)) {
+        rows.push_back(p.category + " " + p.gender + " " + p.givenName + " " + p.middleInitial +
+                       " " + p.surname);
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+class CommandLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directory(dir_ / "names");
+        WriteAll(dir_ / "names" / "Welsh.tsv", Welsh());
+    }
+    std::string Sources() const { return (dir_ / "names").string(); }
+    std::string Output() const { return (dir_ / "out.sqlite").string(); }
+    ToolRun Tool(std::vector<std::string> more) const {
+        std::vector<std::string> arguments{"--sources", Sources(), "--output", Output()};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return RunWith(dir_.path(), arguments);
+    }
+    TempDir dir_;
+};
+
+TEST_F(CommandLine, EveryMisuseGivesTheUsageWithStatusTwoAndWritesNothing) {
+    const std::vector<std::vector<std::string>> misuses{
+        {},
+        {"--sources", Sources()},
+        {"--output", Output()},
+        {"--sources", Sources(), "--output"},
+        {"--sources", Sources(), "--output", Output(), "--rows"},
+        {"--sources", Sources(), "--output", Output(), "extra"},
+        {"--sources", Sources(), "--output", Output(), "--rows", "0"},
+        {"--sources", Sources(), "--output", Output(), "--rows", "-5"},
+        {"--sources", Sources(), "--output", Output(), "--rows", "12x"},
+        {"--sources", Sources(), "--output", Output(), "--rows", ""},
+        {"--sources", Sources(), "--output", Output(), "--rows", " 12"},
+        {"--sources", Sources(), "--output", Output(), "--rows", "99999999999"},
+        {"--sources", Sources(), "--output", Output(), "--cap-per-mille", "0"},
+        {"--sources", Sources(), "--output", Output(), "--cap-per-mille", "1001"},
+        {"--sources", Sources(), "--output", Output(), "--cap-per-mille", "30.5"},
+        {"--sources", Sources(), "--output", Output(), "--seed", "abc"},
+        {"--sources", Sources(), "--output", Output(), "--seed", "-1"},
+        {"--sources", Sources(), "--output", Output(), "--seed", "18446744073709551616"},
+        {"--sources", Sources(), "--output", Output(), "--seed", "0x10"},
+        {"--sources", Sources(), "--output", Output(), "--colour", "red"},
+        {"--sources", Sources(), "--output", Output(), "--Rows", "10"},
+    };
+    for (const auto& arguments : misuses) {
+        std::string line;
+        for (const auto& a : arguments) {
+            line += " '" + a + "'";
+        }
+        const auto run = RunWith(dir_.path(), arguments);
+        EXPECT_EQ(run.exitCode, 2) << line;
+        EXPECT_EQ(run.errors, kUsage) << line;
+        EXPECT_EQ(run.out, "") << line;
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "out.sqlite")) << line;
+    }
+}
+
+TEST_F(CommandLine, TheOptionsAtTheirBoundsAreTaken) {
+    for (const std::vector<std::string>& more :
+         {std::vector<std::string>{"--rows", "1"},
+          {"--rows", "40", "--cap-per-mille", "1000"},
+          {"--rows", "40", "--cap-per-mille", "1"},
+          {"--rows", "40", "--seed", "0"},
+          {"--rows", "40", "--seed", "18446744073709551615"}}) {
+        const auto run = Tool(more);
+        EXPECT_NE(run.exitCode, 2) << more[0] << " " << more[1] << run.errors;
+        EXPECT_EQ(run.errors.find("usage:"), std::string::npos) << run.errors;
+    }
+}
+
+// The file holds what BuildPeople draws with the options given, and with the
+// builder's defaults for those not given.
+TEST_F(CommandLine, RowsCapAndSeedReachTheBuilderAsGiven) {
+    BuildOptions options;
+    options.rowsPerGender = 120;
+    options.capPerMille = 33; // 3 rows a name, which the commonest reach: 34 would make 4
+    options.seed = 424242;
+    auto run = Tool({"--rows", "120", "--cap-per-mille", "33", "--seed", "424242"});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const auto rows = Rows(dir_ / "out.sqlite");
+    EXPECT_EQ(rows.size(), 240u);
+    EXPECT_EQ(rows, Drawn(options));
+
+    // Later options of the same name win, in any order.
+    run = Tool({"--seed", "1", "--cap-per-mille", "33", "--rows", "120", "--seed", "424242"});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(Rows(dir_ / "out.sqlite"), rows);
+
+    // The builder's own cap and seed where none is given (its 1000 rows would
+    // need more names than the fixture has).
+    run = Tool({"--rows", "120"});
+    BuildOptions defaults;
+    defaults.rowsPerGender = 120;
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(Rows(dir_ / "out.sqlite"), Drawn(defaults));
+    EXPECT_NE(Drawn(defaults), rows);
+}
+
+TEST_F(CommandLine, SaysWhatItWroteAndWarnsOfEachCategoryWithoutASource) {
+    const auto run = Tool({"--rows", "120", "--cap-per-mille", "100"});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.out, Output() + ": 1 categories, 120 people per category and gender\n");
+    std::string warnings;
+    for (const auto& category : KnownCategories()) {
+        if (category != "Welsh") {
+            warnings += "warning: no names source for " + category + "\n";
+        }
+    }
+    EXPECT_EQ(run.errors, warnings);
+}
+
+TEST_F(CommandLine, FaultsInTheSourcesAreCountedAndNothingIsWritten) {
+    WriteAll(dir_ / "names" / "Polish.tsv", std::string(kHeader) +
+                                                "\ngiven\tmale\tJan\tmany\tknowledge\n" +
+                                                "given\tmale\tJan2\t\tknowledge\n");
+    const auto run = Tool({"--rows", "120"});
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string polish = (dir_ / "names" / "Polish.tsv").string();
+    EXPECT_EQ(run.errors, polish +
+                              ":2: weight \"many\" is not a positive whole number (or empty)\n" +
+                              polish + ":3: name \"Jan2\": digit\n" + polish +
+                              ":0: surnames are missing for a gender (list \"any\", or both male "
+                              "and female)\n" +
+                              polish + ":0: no given names for men\n" +
+                              "names database not built: 4 fault(s) in the sources\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "out.sqlite"));
+}
+
+TEST_F(CommandLine, AFolderWithoutSourcesFailsAndSaysSo) {
+    std::filesystem::remove(dir_ / "names" / "Welsh.tsv");
+    std::filesystem::create_directory(dir_ / "names" / "famous");
+    WriteAll(dir_ / "names" / "Welsh.txt", Welsh());
+    const auto run = Tool({"--rows", "120"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errors, Sources() + ": no names sources (*.tsv)\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "out.sqlite"));
+}
+
+TEST_F(CommandLine, AMissingSourcesFolderIsAFault) {
+    const auto run = RunWith(dir_.path(), {"--sources", (dir_ / "nowhere").string(), "--output",
+                                           Output(), "--rows", "120"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errors.rfind((dir_ / "nowhere").string() + ": ", 0), 0u) << run.errors;
+    EXPECT_NE(run.errors.find("No such file or directory\n"
+                              "names database not built: 1 fault(s) in the sources\n"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "out.sqlite"));
+}
+
+TEST_F(CommandLine, AFailedBuildSaysSoBeforeItsReason) {
+    const auto run = Tool({"--rows", "5000"});
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string prefix =
+        "names database not built: " + (dir_ / "names" / "Welsh.tsv").string() + ": only ";
+    EXPECT_EQ(run.errors.substr(run.errors.find("names database not built")).rfind(prefix, 0), 0u)
+        << run.errors;
+    EXPECT_EQ(run.errors.back(), '\n');
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "out.sqlite"));
+}
+
+// The files directly in LICENSES, each whole and in name order; a folder
+// inside it is no notice.
+TEST_F(CommandLine, TheNoticesAreTheFilesOfTheLicencesFolderInNameOrder) {
+    const auto licences = dir_ / "names" / "LICENSES";
+    std::filesystem::create_directories(licences / "old");
+    WriteAll(licences / "zz-last.txt", "Z\n");
+    WriteAll(licences / "MIT.txt", "Permission is hereby granted\n");
+    WriteAll(licences / "a-first.md", "A\n\nno final line feed");
+    WriteAll(licences / "old" / "inside.txt", "a file in a folder\n");
+    const auto run = Tool({"--rows", "120", "--cap-per-mille", "100"});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(Output().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT File, Notice FROM Notices ORDER BY rowid", -1,
+                                 &statement, nullptr),
+              SQLITE_OK);
+    std::vector<std::pair<std::string, std::string>> notices;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        notices.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)),
+                             reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    EXPECT_EQ(notices, (std::vector<std::pair<std::string, std::string>>{
+                           {"MIT.txt", "Permission is hereby granted\n"},
+                           {"a-first.md", "A\n\nno final line feed"},
+                           {"zz-last.txt", "Z\n"}}));
+}
+
+// Only the regular *.tsv files directly in the folder are sources: a folder
+// named like one, another extension, or a name ending in ".tsv" that does
+// not end the file's name are not read, and are no fault.
+TEST_F(CommandLine, OnlyTheRegularTsvFilesOfTheFolderAreSources) {
+    std::filesystem::create_directory(dir_ / "names" / "Polish.tsv");
+    WriteAll(dir_ / "names" / "Danish.TSV", "not a source\n");
+    WriteAll(dir_ / "names" / "Danish.tsv.orig", "not a source\n");
+    WriteAll(dir_ / "names" / "Danish.tsv~", "not a source\n");
+    std::filesystem::create_directory(dir_ / "names" / "sub");
+    WriteAll(dir_ / "names" / "sub" / "Danish.tsv", "not a source\n");
+    std::vector<std::string> errors;
+    const auto sources = ReadSourceDirectory(dir_ / "names", errors);
+    EXPECT_TRUE(errors.empty()) << testing::Lines(errors);
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_EQ(sources[0].category, "Welsh");
+}
+
+} // namespace
+} // namespace quillbrook::names_data
