@@ -183,6 +183,13 @@ TEST(SourceFormat, ReportsEveryFaultOfAFileWithItsExactMessageInFileOrder) {
              std::string(41, 'w') + "\n",
          {"6: source tag \"Knowledge!" + notATag, "7: source tag \"" + notATag,
           "8: source tag \"-wiki" + notATag, "9: source tag \"" + std::string(41, 'w') + notATag}},
+        {"a source tag ending in a hyphen",
+         body + "given\tmale\tE\t\twiki-\n",
+         {"6: source tag \"wiki-" + notATag}},
+        {"source tags of lower-case letters, digits and inner hyphens, up to 40 of them",
+         body + "given\tmale\tE\t\tcensus-2021\ngiven\tmale\tF\t\t1990s\ngiven\tmale\tG\t\t" +
+             std::string(40, 'w') + "\n",
+         {}},
         {"a name listed twice",
          body + "given\tmale\tJan\t\tknowledge\n",
          {"6: \"Jan\" is already listed as given male on line 3"}},

@@ -292,5 +292,17 @@ TEST_F(CommandLine, OnlyTheRegularTsvFilesOfTheFolderAreSources) {
     EXPECT_EQ(sources[0].category, "Welsh");
 }
 
+// A file with a fault is left out of the folder's sources, with its faults;
+// the others are read.
+TEST_F(CommandLine, AFaultyFileIsLeftOutOfTheFolderWithItsFaults) {
+    WriteAll(dir_ / "names" / "Polish.tsv", Welsh() + "given\tmale\tJan2\t\tknowledge\n");
+    std::vector<std::string> errors;
+    const auto sources = ReadSourceDirectory(dir_ / "names", errors);
+    EXPECT_EQ(errors, std::vector<std::string>{(dir_ / "names" / "Polish.tsv").string() +
+                                               ":183: name \"Jan2\": digit"});
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_EQ(sources[0].category, "Welsh");
+}
+
 } // namespace
 } // namespace quillbrook::names_data
