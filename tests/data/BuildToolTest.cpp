@@ -3,6 +3,7 @@
 #include "Support.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -429,6 +430,135 @@ TEST(Sampling, TheSameSeedGivesTheSamePeopleAndAnotherSeedOthers) {
     EXPECT_EQ(key(BuildPeople(source, options)), first);
     options.seed += 1;
     EXPECT_NE(key(BuildPeople(source, options)), first);
+}
+
+// The generator is xoshiro256** seeded through SplitMix64, as its authors
+// define them, so that a seed draws the same rows with any compiler and
+// library: its first numbers for the seed 0 and the build's own seed.
+TEST(Sampling, TheGeneratorIsXoshiro256StarStarSeededThroughSplitMix64) {
+    Random zero(0);
+    for (const std::uint64_t expected : {0x99EC5F36CB75F2B4ULL, 0xBF6E1F784956452AULL,
+                                         0x1A5F849D4933E6E0ULL, 0x6AA594F1262D2D2CULL}) {
+        EXPECT_EQ(zero.Next(), expected);
+    }
+    // NextUnit: the top 53 bits of the next number, over 2^53.
+    Random unit(0);
+    for (const std::uint64_t next : {0x99EC5F36CB75F2B4ULL, 0xBF6E1F784956452AULL,
+                                     0x1A5F849D4933E6E0ULL, 0x6AA594F1262D2D2CULL}) {
+        EXPECT_EQ(unit.NextUnit(), std::ldexp(static_cast<double>(next >> 11), -53));
+    }
+    Random build(BuildOptions{}.seed);
+    for (const std::uint64_t next :
+         {0xDE8975175F16A2A4ULL, 0xA70BB308BA5C7695ULL, 0xC01F6B040F84E4C5ULL}) {
+        EXPECT_EQ(build.NextUnit(), std::ldexp(static_cast<double>(next >> 11), -53));
+    }
+    EXPECT_EQ(BuildOptions{}.seed, 0x5155494C4C42524FULL) << "\"QUILLBRO\"";
+}
+
+// Men and women, each in the order drawn: all the men first.
+TEST(Sampling, BuildPeopleGivesTheMenFirst) {
+    const auto source = Parse("Welsh.tsv", PlainFixture());
+    BuildOptions options;
+    options.rowsPerGender = 30;
+    options.capPerMille = 100;
+    const auto people = BuildPeople(source, options);
+    ASSERT_EQ(people.size(), 60u);
+    for (std::size_t i = 0; i < people.size(); ++i) {
+        EXPECT_EQ(people[i].gender, i < 30 ? "male" : "female") << i;
+        EXPECT_EQ(people[i].category, "Welsh");
+        EXPECT_EQ(people[i].origin, "");
+    }
+}
+
+// A cap of less than one row is one row: with ten people of each gender, a
+// cap of 30 in a thousand lets each name take one.
+TEST(Sampling, ACapOfLessThanOneRowIsOneRow) {
+    const auto twice = [](const std::vector<Person>& people) {
+        std::map<std::string, int> given;
+        std::map<std::string, int> surnames;
+        std::vector<std::string> more;
+        for (const auto& p : people) {
+            if (++given[p.gender + " " + p.givenName] == 2) {
+                more.push_back(p.gender + " " + p.givenName);
+            }
+            if (++surnames[p.gender + " " + p.surname] == 2) {
+                more.push_back(p.gender + " " + p.surname);
+            }
+        }
+        return more;
+    };
+    BuildOptions options;
+    options.rowsPerGender = 10;
+    options.capPerMille = 30;
+    const auto people = BuildPeople(Parse("Welsh.tsv", PlainFixture()), options);
+    ASSERT_EQ(people.size(), 20u);
+    EXPECT_EQ(twice(people), std::vector<std::string>{});
+
+    // The same for a file's own cap: 50 in a thousand of ten rows.
+    options.capPerMille = 1000;
+    const auto own = BuildPeople(
+        Parse("Welsh.tsv", "cap\tsurname\t50\ncap\tgiven\t50\n" + PlainFixture()), options);
+    ASSERT_EQ(own.size(), 20u);
+    EXPECT_EQ(twice(own), std::vector<std::string>{});
+}
+
+// A middle initial stands for another name than the given one: where a
+// gender has a single name and no middle list, no one of it can be drawn.
+TEST(Sampling, NoMiddleInitialComesFromThePersonsOwnGivenName) {
+    const auto source = Parse("/src/Polish.tsv", Tsv({{"given", "male", "Jan"},
+                                                      {"given", "female", "Ewa"},
+                                                      {"given", "female", "Ola"},
+                                                      {"surname", "any", "Nowak"},
+                                                      {"surname", "any", "Kowalski"},
+                                                      {"surname", "any", "Wójcik"}}));
+    BuildOptions options;
+    options.rowsPerGender = 5;
+    options.capPerMille = 1000;
+    try {
+        BuildPeople(source, options);
+        ADD_FAILURE() << "Jan J. is no man's name";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "/src/Polish.tsv: only 0 distinct male people of 5 could be drawn "
+                               "with each name capped at 5 rows; the lists are too short");
+    }
+}
+
+// The message of a build that runs short names the file, the people drawn,
+// the cap and each kind's own cap where the file sets one.
+TEST(Sampling, ListsTooShortSayHowManyPeopleCameOutUnderWhichCaps) {
+    const auto source =
+        Parse("/src/Welsh.tsv",
+              "cap\tgiven\t500\ncap\tsurname\t250\n" +
+                  Tsv(Join({Many("given", "male", "Ifan", 3), Many("given", "female", "Nia", 3),
+                            Many("surname", "any", "Jon", 2)})));
+    BuildOptions options;
+    options.rowsPerGender = 20;
+    options.capPerMille = 1000;
+    try {
+        BuildPeople(source, options);
+        // Three men's names, all of one initial, and two surnames make six men.
+        ADD_FAILURE() << "six possible men cannot make twenty";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "/src/Welsh.tsv: only 6 distinct male people of 20 could be "
+                               "drawn with each name capped at 20 rows (given names at 10) "
+                               "(surnames at 5); the lists are too short");
+    }
+}
+
+// A name whose first letter has no single capital cannot give an initial.
+TEST(Sampling, ANameWithoutACapitalForItsInitialFailsTheBuild) {
+    const auto source = Parse("/src/Welsh.tsv", Tsv({{"given", "male", "Ifan"},
+                                                     {"given", "male", "ßandor"},
+                                                     {"given", "female", "Nia"},
+                                                     {"surname", "any", "Jones"}}));
+    try {
+        BuildPeople(source, BuildOptions{});
+        ADD_FAILURE() << "ß has no capital of its own";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(
+            e.what(),
+            "/src/Welsh.tsv: \"ßandor\" has no letter with a capital for a middle initial");
+    }
 }
 
 TEST(Sampling, GroupWeightsAddUpToTheGroupSize) {
