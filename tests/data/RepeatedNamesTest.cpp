@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,80 @@ TEST(RepeatedNames, RefusesASurnameThatIsTheGivenNameOrIsFormedFromIt) {
     }
     EXPECT_TRUE(problems.empty()) << "accepted, but the surname repeats the given name:"
                                   << Lines(problems);
+}
+
+// Every ending the rule forms surnames with, each with a surname that only
+// that ending makes of the given name, so that an ending dropped from the
+// list lets its surname through.
+TEST(RepeatedNames, EachSurnameEndingMakesItsSurnameARepetition) {
+    struct Formed {
+        std::string ending;
+        std::string given;
+        std::string surname;
+    };
+    const std::vector<Formed> formed{
+        {"s", "Peter", "Peters"},
+        {"es", "Fernando", "Fernandes"},
+        {"is", "Jan", "Janis"},
+        {"ies", "Dave", "Davies"},
+        {"ens", "Jan", "Janens"},
+        {"sen", "Jan", "Jansen"},
+        {"sens", "Jan", "Janssens"},
+        {"son", "Lars", "Larsson"},
+        {"sz", "Jan", "Jansz"},
+        {"dottir", "Helga", "Helgadóttir"},
+        {"sdottir", "Jón", "Jónsdóttir"},
+        {"ov", "Ivan", "Ivanov"},
+        {"ova", "Ivana", "Ivanova"},
+        {"ev", "Sergei", "Sergeev"},
+        {"eva", "Sergei", "Sergeeva"},
+        {"in", "Ilya", "Ilyin"},
+        {"ina", "Ilya", "Ilyina"},
+        {"ski", "Jan", "Jánský"},
+        {"ska", "Michał", "Michalska"},
+        {"skaia", "Jan", "Janskaya"},
+        {"cki", "Jan", "Jancki"},
+        {"cka", "Jan", "Jancka"},
+        {"ovski", "Petar", "Petrovski"},
+        {"ovska", "Petar", "Petrovska"},
+        {"owski", "Piotr", "Piotrowski"},
+        {"owska", "Piotr", "Piotrowska"},
+        {"ewski", "Paweł", "Pawlewski"},
+        {"ewska", "Paweł", "Pawlewska"},
+        {"ic", "Ivo", "Ivić"},
+        {"ovic", "Ivan", "Ivanović"},
+        {"evic", "Nikola", "Nikolević"},
+        {"ek", "Martin", "Martinek"},
+        {"ik", "Pavel", "Pavlík"},
+        {"ak", "Jan", "Janák"},
+        {"u", "Jan", "Janů"},
+        {"enko", "Petro", "Petrenko"},
+        {"uk", "Petro", "Petruk"},
+        {"nen", "Pekka", "Pekkanen"},
+        {"inen", "Pekka", "Pekkinen"},
+        {"la", "Kalle", "Kallela"},
+        {"ila", "Jaakko", "Jaakkila"},
+        {"ala", "Antti", "Anttala"},
+        {"ola", "Antti", "Anttola"},
+        {"ez", "Fernando", "Fernández"},
+        {"i", "Paolo", "Paoli"},
+        {"ei", "Reza", "Rezaei"},
+        {"ian", "Karim", "Karimian"},
+        {"zadeh", "Ali", "Alizadeh"},
+        {"pour", "Ali", "Alipour"},
+    };
+    std::vector<std::string> problems;
+    std::set<std::string> endings;
+    for (const auto& f : formed) {
+        endings.insert(f.ending);
+        if (!SurnameRepeatsGivenName(f.given, f.surname)) {
+            problems.push_back(f.given + " " + f.surname + " (-" + f.ending + ")");
+        }
+    }
+    EXPECT_TRUE(problems.empty()) << "accepted, but the surname is formed from the given name:"
+                                  << Lines(problems);
+    EXPECT_EQ(endings, std::set<std::string>(SurnameEndings().begin(), SurnameEndings().end()))
+        << "an ending without its example here, or an example of an ending the rule lacks";
 }
 
 TEST(RepeatedNames, AcceptsSurnamesThatOnlyLookAlikeOrComeFromAnotherName) {
