@@ -69,6 +69,27 @@ TEST(RepeatedNames, RefusesASurnameThatIsTheGivenNameOrIsFormedFromIt) {
         {"Patrick", "FitzPatrick", "the patronymic prefix Fitz aside"},
         {"Mohammad-Reza", "Rezaei", "one part of a compound given name"},
         {"Jean-Pierre", "Pierre", "one part of a compound given name"},
+        {"Johann", "John", "another language's form, the doubled letter aside"},
+        // One form of each name that travels, against another.
+        {"Jan", "Hans", "another language's form"},
+        {"Petr", "Pierre", "another language's form"},
+        {"Štěpán", "Stephen", "another language's form"},
+        {"František", "Frank", "another language's form"},
+        {"Jakub", "James", "another language's form"},
+        {"Josef", "Giuseppe", "another language's form"},
+        {"Michal", "Miguel", "another language's form"},
+        {"Tomáš", "Thomas", "another language's form"},
+        {"Mikuláš", "Nicholas", "another language's form"},
+        {"Vilém", "William", "another language's form"},
+        {"Jindřich", "Henry", "another language's form"},
+        {"Karel", "Charles", "another language's form"},
+        {"Ondřej", "Andrew", "another language's form"},
+        {"Jiří", "George", "another language's form"},
+        {"Ludvík", "Louis", "another language's form"},
+        {"Marie", "Maija", "another language's form"},
+        {"Kateřina", "Catherine", "another language's form"},
+        {"Alžběta", "Elizabeth", "another language's form"},
+        {"Walter", "Gauthier", "another language's form"},
     };
     std::vector<std::string> problems;
     for (const auto& pair : refused) {
@@ -175,6 +196,8 @@ TEST(RepeatedNames, AcceptsSurnamesThatOnlyLookAlikeOrComeFromAnotherName) {
         {"Edo", "Macedo", "Mac of the name itself: no capital follows it"},
         {"Nils", "Olsson", "another father's name"},
         {"Lena", "Lindqvist", "a common beginning only"},
+        {"Nasir", "Nasr", "one root, two names: only a or e before the last consonant drops"},
+        {"Li", "Lova", "a two-letter name keeps its vowel"},
     };
     std::vector<std::string> problems;
     for (const auto& pair : accepted) {
@@ -224,6 +247,9 @@ TEST(RepeatedNames, ComparesWithoutCaseAccentsOrDoubledLetters) {
         {"van der Berg", "vanderberg"},
         {"Jean-Pierre", "jeanpiere"},
         {"Łukasz", "lukasz"},
+        {"Ĳsbrand", "ijsbrand"},
+        {"Cœur", "coeur"},
+        {"Ŋama", "Ŋama"}, // a letter that is no accented Latin letter compares as itself
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ComparisonKey(c.name), c.key) << c.name;
