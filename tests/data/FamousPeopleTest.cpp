@@ -27,7 +27,7 @@ TEST(FamousListFormat, ReadsEachPersonInFileOrderPastCommentsAndBlankLines) {
     const auto list = ParseFamousList(kPath,
                                       "# heads of state\n# sports: national team squads\n\n"
                                       "given\tsurname\twho\n"
-                                      "Franjo\tTuđman\tPresident of Croatia 1990–1999\n\n"
+                                      "Franjo\tTuđman\tPresident of Croatia 1990–1999\n \t \n"
                                       "# footballers\n"
                                       "Luka\tModrić\tfootballer\n"
                                       "Ana\tde la Cruz\tsinger\n",

@@ -434,5 +434,37 @@ TEST(MiddleInitial, ComesFromANameNearTheGivenNamesPlaceInItsList) {
     EXPECT_EQ(initials["Z"], std::set<std::string>{"Z."});
 }
 
+// The band holds the names whose place lies at most a quarter of the list
+// from the given name's, a quarter itself included: of four men's names in
+// rank order (places 0, 1/4, 1/2 and 3/4), the first takes its initial from
+// the second alone, the last from the third alone.
+TEST(MiddleInitial, TheBandReachesAQuarterOfTheListEitherSide) {
+    std::string text = std::string(kHeader) + "\n";
+    for (const std::string name : {"Adam", "Bartek", "Cezary", "Dawid"}) {
+        text += "given\tmale\t" + name + "\t\tknowledge\n";
+    }
+    text += "given\tfemale\tEwa\t\tknowledge\ngiven\tfemale\tOla\t\tknowledge\n";
+    for (int i = 0; i < 60; ++i) {
+        text += "surname\tany\tNow" + std::string(1, static_cast<char>('a' + i / 26)) +
+                std::string(1, static_cast<char>('a' + i % 26)) + "\t\tknowledge\n";
+    }
+    std::vector<std::string> errors;
+    const auto source = ParseSource("/src/Polish.tsv", text, errors);
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    BuildOptions options;
+    options.rowsPerGender = 100;
+    options.capPerMille = 1000;
+    std::map<std::string, std::set<std::string>> initials; // given name -> initials
+    for (const auto& person : BuildPeople(source, options)) {
+        if (person.gender == "male") {
+            initials[person.givenName].insert(person.middleInitial);
+        }
+    }
+    EXPECT_EQ(initials["Adam"], std::set<std::string>{"B."});
+    EXPECT_EQ(initials["Bartek"], (std::set<std::string>{"A.", "C."}));
+    EXPECT_EQ(initials["Cezary"], (std::set<std::string>{"B.", "D."}));
+    EXPECT_EQ(initials["Dawid"], std::set<std::string>{"C."});
+}
+
 } // namespace
 } // namespace quillbrook::names_data
