@@ -87,6 +87,14 @@ std::vector<std::string> Drawn(const BuildOptions& options) {
     return rows;
 }
 
+// The last line of what a run wrote, after any warnings.
+std::string LastLine(const std::string& text) {
+    const auto end = text.empty() || text.back() != '\n' ? text.size() : text.size() - 1;
+    const auto start = text.rfind('\n', end == 0 ? 0 : end - 1);
+    return text.substr(start == std::string::npos ? 0 : start + 1,
+                       end - (start == std::string::npos ? 0 : start + 1));
+}
+
 class CommandLine : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -290,6 +298,41 @@ TEST_F(CommandLine, OnlyTheRegularTsvFilesOfTheFolderAreSources) {
     EXPECT_TRUE(errors.empty()) << testing::Lines(errors);
     ASSERT_EQ(sources.size(), 1u);
     EXPECT_EQ(sources[0].category, "Welsh");
+}
+
+// The file is made under the output's name with ".partial" added and put in
+// place when whole: a partial file or its journal left by a run that died is
+// cleared first, and a run that fails removes its own.
+TEST_F(CommandLine, APartialFileIsClearedBeforeAndAfterARun) {
+    WriteAll(dir_ / "out.sqlite.partial", "what a run that died left");
+    WriteAll(dir_ / "out.sqlite.partial-journal", "and its journal");
+    auto run = Tool({"--rows", "120"});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "out.sqlite.partial"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "out.sqlite.partial-journal"));
+    EXPECT_EQ(Rows(dir_ / "out.sqlite").size(), 240u);
+
+    // A folder where the file should go: the file cannot be put in place.
+    std::filesystem::remove(dir_ / "out.sqlite");
+    std::filesystem::create_directories(dir_ / "out.sqlite" / "inside");
+    run = Tool({"--rows", "120"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(LastLine(run.errors).rfind("names database not built: ", 0), 0u) << run.errors;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "out.sqlite.partial"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "out.sqlite.partial-journal"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir_ / "out.sqlite" / "inside"));
+}
+
+TEST_F(CommandLine, AFileThatCannotBeMadeIsNamedInTheMessage) {
+    const auto output = dir_ / "no-such-folder" / "out.sqlite";
+    const auto run = RunWith(
+        dir_.path(), {"--sources", Sources(), "--output", output.string(), "--rows", "120"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(LastLine(run.errors)
+                  .rfind("names database not built: " + output.string() + ".partial: ", 0),
+              0u)
+        << run.errors;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "no-such-folder"));
 }
 
 // A file with a fault is left out of the folder's sources, with its faults;

@@ -137,6 +137,22 @@ TEST_F(NamesDatabase, IsIntactVacuumedAndUsesARollbackJournal) {
     EXPECT_FALSE(std::filesystem::exists(std::string(QB_NAMES_DATABASE) + "-wal"));
 }
 
+// The file's format version, and the keys the program's statements rely on:
+// RNames keyed by gender first, so that one category of either gender is a
+// skip-scan of the key, and no gender but the two.
+TEST_F(NamesDatabase, CarriesItsFormatVersionAndKeysTheRowsByGenderFirst) {
+    EXPECT_EQ(One("PRAGMA user_version"), "1");
+    EXPECT_EQ(One("SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_table_info("
+                  "'RNames') WHERE pk > 0 ORDER BY pk)"),
+              "GENDER,NAME_SET,GivenName,MiddleInitial,Surname");
+    EXPECT_EQ(One("SELECT count(*) FROM sqlite_schema WHERE name = 'RNames' AND sql LIKE "
+                  "'%WITHOUT ROWID'"),
+              "1");
+    EXPECT_NE(One("SELECT sql FROM sqlite_schema WHERE name = 'RNames'")
+                  .find("GENDER TEXT NOT NULL CHECK (GENDER IN ('male', 'female'))"),
+              std::string::npos);
+}
+
 TEST_F(NamesDatabase, HoldsEachCategoryWithTheSameCountForBothGenders) {
     const auto counts = Query("SELECT NAME_SET, GENDER, count(*) FROM RNames GROUP BY 1, 2");
     std::set<std::string> categories;
