@@ -2,20 +2,25 @@
 #include "app/Main.h"
 #include "app/Startup.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
+#include <QMap>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QtTest>
 #include <memory>
 
 // The window on a machine without Tahoma, where "Tahoma" falls back to
 // DejaVu Sans, which draws the captions wider than the window definition
 // allows for: each label grows to its caption, the control it names keeps
-// kMinimumLabelGap from it, and a list grows to its widest item only as far as
-// the window's right edge. CMake runs this with a font configuration of
-// DejaVu alone (fonts/without-tahoma.conf); the test never registers the
+// kMinimumLabelGap from it, and a list, a check box or a radio button grows
+// to its text only as far as the margin the other controls keep on the right
+// (x = 500 of the window's 527 pixels, as the window definition places them). CMake runs this with
+// a font configuration of DejaVu alone (fonts/without-tahoma.conf); the test never registers the
 // Tahoma that Wine's fonts put outside fontconfig's folders, as the program
 // does at start.
 //
@@ -101,9 +106,9 @@ private slots:
         QTest::addColumn<QRect>("controlPlace");
         QTest::addColumn<int>("gap");
         // Defined at 24,24 150x19; its list at 180,21 321x27. The list moves
-        // right to keep the gap, and then grows to the window's right edge.
+        // right to keep the gap, its right edge kept at the margin.
         QTest::newRow("Specify given names: its list moves right")
-            << "Specify given names:" << QRect(24, 24, 172, 19) << QRect(202, 21, 325, 27) << 6;
+            << "Specify given names:" << QRect(24, 24, 172, 19) << QRect(202, 21, 299, 27) << 6;
         // Defined at 24,64 112x19, its caption ending in a tab that is left
         // out of its width; its list, defined at 180,61 97x27, is far enough
         // already and its items fit, so it stays.
@@ -145,21 +150,81 @@ private slots:
         QCOMPARE(shown->text(), caption);
     }
 
-    void aListGrowsToItsWidestItemOnlyAsFarAsTheWindowsRightEdge() {
-        const int windowRight = placeOf(window()).right();
-        QCOMPARE(windowRight, 526);
+    void aListGrowsToItsWidestItemOnlyAsFarAsTheMarginTheOtherControlsKeep() {
+        QCOMPARE(placeOf(window()).right(), 526);
         const QList<QAccessibleInterface*> found = lists();
         QCOMPARE(found.size(), 2);
         // The shape list's widest item, "First Name, Middle Initial and Last
-        // Name", needs more than the room to the window's right edge.
+        // Name", needs more than the room to the margin.
         QAccessibleInterface* shapes = controlLabelledBy(labelNamed("Specify given names:"));
         auto* list = qobject_cast<QWidget*>(shapes->object());
         QVERIFY(list->sizeHint().width() > list->width());
-        QCOMPARE(placeOf(shapes).right(), windowRight);
+        QCOMPARE(placeOf(shapes).right(), 500);
         for (QAccessibleInterface* each : found) {
-            QVERIFY2(placeOf(each).right() <= windowRight,
-                     qPrintable(each->text(QAccessible::Name)));
+            QVERIFY2(placeOf(each).right() <= 500, qPrintable(each->text(QAccessible::Name)));
         }
+    }
+
+    // Every check box and radio button in the window, as the tree has them.
+    QList<QAccessibleInterface*> buttons() const {
+        QList<QAccessibleInterface*> found;
+        QList<QAccessibleInterface*> pending{window()};
+        while (!pending.isEmpty()) {
+            QAccessibleInterface* at = pending.takeFirst();
+            for (int i = 0; i < at->childCount(); ++i) {
+                QAccessibleInterface* child = at->child(i);
+                if (child->role() == QAccessible::CheckBox ||
+                    child->role() == QAccessible::RadioButton) {
+                    found.append(child);
+                } else {
+                    pending.append(child);
+                }
+            }
+        }
+        return found;
+    }
+
+    void everyCheckBoxAndRadioButtonShowsItsCaptionWholeWithinTheMargin() {
+        const QList<QAccessibleInterface*> found = buttons();
+        QCOMPARE(found.size(), 32); // two radio buttons, thirty categories
+        QMap<int, int> columnLefts; // each third of the panel's boxes: their left edge
+        for (QAccessibleInterface* each : found) {
+            const QString caption = each->text(QAccessible::Name);
+            auto* button = qobject_cast<QAbstractButton*>(each->object());
+            QVERIFY(button != nullptr);
+            // The caption fits the room the style draws it in.
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            const QRect room = button->style()->subElementRect(
+                each->role() == QAccessible::RadioButton ? QStyle::SE_RadioButtonContents
+                                                         : QStyle::SE_CheckBoxContents,
+                &option, button);
+            QVERIFY2(button->fontMetrics().horizontalAdvance(caption) <= room.width(),
+                     qPrintable(caption));
+            QVERIFY2(placeOf(each).right() <= 500, qPrintable(caption));
+            if (each->role() == QAccessible::CheckBox) {
+                // A column stays aligned, whatever grew in it.
+                const QRect panel = placeOf(each->parent());
+                const int column = (placeOf(each).center().x() - panel.left()) * 3 / panel.width();
+                if (!columnLefts.contains(column)) {
+                    columnLefts.insert(column, placeOf(each).left());
+                }
+                QVERIFY2(placeOf(each).left() == columnLefts.value(column),
+                         qPrintable(caption + " " + QString::number(placeOf(each).left())));
+            }
+        }
+        QCOMPARE(columnLefts.size(), 3);
+        // "Greenlandish" and "Specific Categories:" are the two that DejaVu
+        // Sans draws wider than their boxes.
+        QAccessibleInterface* specific = nullptr;
+        for (QAccessibleInterface* each : found) {
+            if (each->text(QAccessible::Name) == "Specific Categories:") {
+                specific = each;
+            }
+        }
+        QVERIFY(specific != nullptr);
+        QVERIFY(placeOf(specific).width() > 174);
     }
 };
 
