@@ -93,7 +93,7 @@ void FitBoxesOfGrid(QGridLayout& grid) {
 
 void FitControlsToTheirText(QWidget& window) {
     const int rightEdge = RightMarginEdge(window);
-    // How wide a control starting at `x` may grow: to the margin.
+    // How wide a button starting at `x` may grow: to the margin.
     auto roomFrom = [&](int x) { return rightEdge + 1 - x; };
     for (QLabel* label : window.findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
         if (label->textFormat() == Qt::RichText) {
@@ -112,10 +112,11 @@ void FitControlsToTheirText(QWidget& window) {
         }
     }
     for (QComboBox* list : window.findChildren<QComboBox*>(Qt::FindDirectChildrenOnly)) {
+        // A list's every item must fit it, so it may take the margin too: the
+        // shape list's longest item needs it under GDI's Tahoma metrics.
         const int needed = list->sizeHint().width();
         if (needed > list->width()) {
-            list->resize(std::max(list->width(), std::min(needed, roomFrom(list->x()))),
-                         list->height());
+            list->resize(std::min(needed, window.width() - list->x()), list->height());
         }
     }
     for (QAbstractButton* button :

@@ -12,10 +12,11 @@ namespace quillbrook {
 //   show nothing when cut);
 // - the control a grown label names as its buddy moves right to keep at
 //   least kMinimumLabelGap from it, keeping its own right edge;
-// - a drop-down list, a check box or a radio button grows to its text, to
-//   the right, as far as the margin the window's controls keep on the right
-//   (the rightmost right edge among them as the window definition places
-//   them): nothing passes it;
+// - a drop-down list grows to its widest item, to the right, as far as the
+//   window's right edge;
+// - a check box or a radio button grows to its caption, to the right, as far
+//   as the margin the window's controls keep on the right (the rightmost
+//   right edge among them as the window definition places them);
 // - in a column of a grid of boxes (the categories) where one caption does
 //   not fit, every box takes the widest caption's width, within the cell, so
 //   that the column stays aligned.

@@ -17,9 +17,10 @@
 // The window on a machine without Tahoma, where "Tahoma" falls back to
 // DejaVu Sans, which draws the captions wider than the window definition
 // allows for: each label grows to its caption, the control it names keeps
-// kMinimumLabelGap from it, and a list, a check box or a radio button grows
-// to its text only as far as the margin the other controls keep on the right
-// (x = 500 of the window's 527 pixels, as the window definition places them). CMake runs this with
+// kMinimumLabelGap from it, a list grows to its widest item only as far as the
+// window's right edge, and a check box or a radio button to its caption only
+// as far as the margin the other controls keep on the right (x = 500 of the
+// window's 527 pixels, as the window definition places them). CMake runs this with
 // a font configuration of DejaVu alone (fonts/without-tahoma.conf); the test never registers the
 // Tahoma that Wine's fonts put outside fontconfig's folders, as the program
 // does at start.
@@ -106,9 +107,9 @@ private slots:
         QTest::addColumn<QRect>("controlPlace");
         QTest::addColumn<int>("gap");
         // Defined at 24,24 150x19; its list at 180,21 321x27. The list moves
-        // right to keep the gap, its right edge kept at the margin.
+        // right to keep the gap, and then grows to the window's right edge.
         QTest::newRow("Specify given names: its list moves right")
-            << "Specify given names:" << QRect(24, 24, 172, 19) << QRect(202, 21, 299, 27) << 6;
+            << "Specify given names:" << QRect(24, 24, 172, 19) << QRect(202, 21, 325, 27) << 6;
         // Defined at 24,64 112x19, its caption ending in a tab that is left
         // out of its width; its list, defined at 180,61 97x27, is far enough
         // already and its items fit, so it stays.
@@ -150,18 +151,20 @@ private slots:
         QCOMPARE(shown->text(), caption);
     }
 
-    void aListGrowsToItsWidestItemOnlyAsFarAsTheMarginTheOtherControlsKeep() {
-        QCOMPARE(placeOf(window()).right(), 526);
+    void aListGrowsToItsWidestItemOnlyAsFarAsTheWindowsRightEdge() {
+        const int windowRight = placeOf(window()).right();
+        QCOMPARE(windowRight, 526);
         const QList<QAccessibleInterface*> found = lists();
         QCOMPARE(found.size(), 2);
         // The shape list's widest item, "First Name, Middle Initial and Last
-        // Name", needs more than the room to the margin.
+        // Name", needs more than the room to the window's right edge.
         QAccessibleInterface* shapes = controlLabelledBy(labelNamed("Specify given names:"));
         auto* list = qobject_cast<QWidget*>(shapes->object());
         QVERIFY(list->sizeHint().width() > list->width());
-        QCOMPARE(placeOf(shapes).right(), 500);
+        QCOMPARE(placeOf(shapes).right(), windowRight);
         for (QAccessibleInterface* each : found) {
-            QVERIFY2(placeOf(each).right() <= 500, qPrintable(each->text(QAccessible::Name)));
+            QVERIFY2(placeOf(each).right() <= windowRight,
+                     qPrintable(each->text(QAccessible::Name)));
         }
     }
 
