@@ -38,12 +38,15 @@ using testing::ProbeRun;
 using testing::RunProbe;
 using testing::RunSql;
 
+// An RNames whose every statement runs until something stops it.
+const std::string kEndlessView =
+    "CREATE VIEW RNames AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL "
+    "SELECT n + 1 FROM r) SELECT 'Welsh' AS NAME_SET, 'male' AS GENDER, "
+    "'x' || n AS GivenName, '' AS MiddleInitial, '' AS Surname FROM r;";
+
 TEST_F(HostileFileTest, AStatementThatNeverEndsIsInterruptedAtTheTimeLimit) {
-    const std::string file =
-        MakeFile("CREATE TABLE Real (GivenName TEXT); INSERT INTO Real VALUES ('Ann');"
-                 "CREATE VIEW RNames AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL "
-                 "SELECT n + 1 FROM r) SELECT 'Welsh' AS NAME_SET, 'male' AS GENDER, "
-                 "'x' || n AS GivenName, '' AS MiddleInitial, '' AS Surname FROM r;");
+    const std::string file = MakeFile(
+        "CREATE TABLE Real (GivenName TEXT); INSERT INTO Real VALUES ('Ann');" + kEndlessView);
     // Run apart, so that a statement nothing stops fails the test instead of
     // hanging it.
     const int status = ExitStatusWithin(
@@ -252,11 +255,8 @@ TEST_F(HostileFileTest, TheTimeLimitStopsReadingTheSchemaToo) {
 }
 
 TEST_F(HostileFileTest, AStopForEveryStatementEndsTheOneUnderWayAtOnceAndEveryLaterOneUntilLifted) {
-    const std::string file =
-        MakeFile("CREATE TABLE Real (GivenName TEXT); INSERT INTO Real VALUES ('Ann');"
-                 "CREATE VIEW RNames AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL "
-                 "SELECT n + 1 FROM r) SELECT 'Welsh' AS NAME_SET, 'male' AS GENDER, "
-                 "'x' || n AS GivenName, '' AS MiddleInitial, '' AS Surname FROM r;");
+    const std::string file = MakeFile(
+        "CREATE TABLE Real (GivenName TEXT); INSERT INTO Real VALUES ('Ann');" + kEndlessView);
     // Apart, since the stop is for the whole process.
     const int status = ExitStatusWithin(
         [&] {
@@ -303,10 +303,7 @@ TEST_F(HostileFileTest, AStopForEveryStatementEndsTheOneUnderWayAtOnceAndEveryLa
 }
 
 TEST_F(HostileFileTest, TheProgramsTimeLimitIsTenSecondsAndNoMore) {
-    const std::string file =
-        MakeFile("CREATE VIEW RNames AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL "
-                 "SELECT n + 1 FROM r) SELECT 'Welsh' AS NAME_SET, 'male' AS GENDER, "
-                 "'x' || n AS GivenName, '' AS MiddleInitial, '' AS Surname FROM r;");
+    const std::string file = MakeFile(kEndlessView);
     // The connection as the window makes it, apart, so that a statement
     // nothing stops fails the test instead of hanging it.
     const int status = ExitStatusWithin(
@@ -438,22 +435,8 @@ TEST_F(HostileFileTest, ANamesFileThatIsNoRegularFileIsRefusedWithoutBlocking) {
 
     for (const std::filesystem::path& file : {directory, fifo, device}) {
         SCOPED_TRACE(file.filename().string());
-        const int status = ExitStatusWithin(
-            [&] {
-                SQLConnection connection(file.string());
-                try {
-                    connection.SetConnected(true);
-                    connection.Execute(kEitherAll);
-                    return 10;
-                } catch (const DatabaseError& e) {
-                    return std::string(e.what()) == "unable to open database file" &&
-                                   e.primaryCode() == SQLITE_CANTOPEN && !connection.Connected()
-                               ? 0
-                               : 11;
-                }
-            },
-            5s);
-        EXPECT_EQ(status, 0) << "-1: blocked; 10: no failure; 11: another failure";
+        EXPECT_EQ(testing::OpeningFailsWithoutBlocking(file.string()), 0)
+            << "-1: blocked; 10: no failure; 11: another failure";
     }
 }
 

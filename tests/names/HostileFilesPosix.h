@@ -3,10 +3,14 @@
 // What the POSIX tests of hostile names files share: child processes that a
 // file blocking for ever cannot hang, and the probe program.
 
+#include "HostileFiles.h"
+#include "names/SQLConnection.h"
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <signal.h>
+#include <sqlite3.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -40,6 +44,28 @@ inline int ExitStatusWithin(const std::function<int()>& action, std::chrono::mil
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
+
+// Opens `file` and runs a statement on it, apart: 0 when the open fails at
+// once with the engine's "unable to open database file" and leaves the
+// connection closed, 10 when nothing fails, 11 on another failure, -1 when it
+// had not ended after 5 s.
+inline int OpeningFailsWithoutBlocking(const std::string& file) {
+    return ExitStatusWithin(
+        [&] {
+            SQLConnection connection(file);
+            try {
+                connection.SetConnected(true);
+                connection.Execute(kEitherAll);
+                return 10;
+            } catch (const DatabaseError& e) {
+                return std::string(e.what()) == "unable to open database file" &&
+                               e.primaryCode() == SQLITE_CANTOPEN && !connection.Connected()
+                           ? 0
+                           : 11;
+            }
+        },
+        std::chrono::seconds(5));
 }
 
 struct ProbeRun {

@@ -343,22 +343,8 @@ TEST_F(HostileFileTest, UnderAPathLongerThanTheEnginesOwnLimitWhatCannotOpenFail
             ASSERT_EQ(::symlink(target, link), 0);
         }
         const auto before = EntryNames();
-        const int status = ExitStatusWithin(
-            [&] {
-                SQLConnection connection(c.namesFile);
-                try {
-                    connection.SetConnected(true);
-                    connection.Execute(kEitherAll);
-                    return 10;
-                } catch (const DatabaseError& e) {
-                    return std::string(e.what()) == "unable to open database file" &&
-                                   e.primaryCode() == SQLITE_CANTOPEN && !connection.Connected()
-                               ? 0
-                               : 11;
-                }
-            },
-            5s);
-        EXPECT_EQ(status, 0) << "-1: never ended; 10: no failure; 11: another failure";
+        EXPECT_EQ(testing::OpeningFailsWithoutBlocking(c.namesFile), 0)
+            << "-1: never ended; 10: no failure; 11: another failure";
         EXPECT_EQ(EntryNames(), before);
     }
 }

@@ -30,7 +30,7 @@ LEFT_OUT = [
     "qeventdispatcher_cf", "vera_font", "dejayvu", "xcb-xinput", "forkfd",
     "libdbus-1-headers", "pixman", "opengl-headers", "opengl-es2-headers", "libjpeg",
     "psl", "libpsl", "valgrind", "cycle", "linuxperf",
-    "VulkanMemoryAllocator", "vulkan-xml-spec",
+    "VulkanMemoryAllocator", "vulkan-headers",
 ]
 # In files of their own below.
 LEFT_OUT_BELOW = ["md4c", "freetype", "freetype-zlib", "freetype-bdf", "freetype-pcf"]
