@@ -6,7 +6,8 @@ Settings come from the environment (CTest sets them):
   QB_PROGRAM     the quillbrook-names program
   QB_NAMES_FILE  the shipped names file
   QB_MAKER       the makeNamesFile program, for the hostile names files
-  QB_PINNED      the pinned output of one seed on the shipped file
+  QB_PINNED      the pinned output of one seed on the golden names file
+  QB_GOLDEN_NAMES  that names file, a fixed sample of real rows
 Run one group with: python3 -m unittest test_quillbrook_names.SeedTest
 """
 
@@ -36,6 +37,7 @@ PROGRAM = os.environ.get("QB_PROGRAM", "quillbrook-names")
 SHIPPED = os.environ.get("QB_NAMES_FILE", "DurizeDodur.sqlite")
 MAKER = os.environ.get("QB_MAKER", "makeNamesFile")
 PINNED = os.environ.get("QB_PINNED", "")
+GOLDEN_NAMES = os.environ.get("QB_GOLDEN_NAMES", "")
 
 NAMES = "DurizeDodur.sqlite"
 COLUMNS = ["given_name", "middle_initial", "surname", "gender", "category", "name"]
@@ -387,14 +389,15 @@ class SeedTest(unittest.TestCase):
         _, rows = read_csv(run(args + ["--format", "csv"], cwd=SHIPPED_DIR).out)
         self.assertEqual([row[5] for row in rows], text)
 
-    def test_one_seed_on_the_shipped_file_gives_the_pinned_output(self):
+    def test_one_seed_on_the_golden_file_gives_the_pinned_output(self):
         pinned = pathlib.Path(PINNED).read_bytes()
-        done = run(["--seed", "20261220", "-n", "12", "-g", "either", "--shape", "initial",
-                    "--format", "csv"], cwd=SHIPPED_DIR)
+        done = run(["--seed", "20261220", "-n", "60", "-g", "either", "--shape", "initial",
+                    "--format", "csv", "--names-file", GOLDEN_NAMES])
         self.assertEqual(done.status, 0)
         self.assertEqual(done.out, pinned,
-                         "if the shipped names file changed on purpose, write the new output to "
-                         + PINNED + " with the command in tests/cli/README.md")
+                         "the same seed on the same rows must draw the same names; if the "
+                         "draw changed on purpose, write the new output to " + PINNED
+                         + " with the command in tests/cli/README.md")
 
 
 class UniqueTest(unittest.TestCase):

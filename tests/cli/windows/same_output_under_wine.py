@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Runs the Windows quillbrook-names.exe under Wine and checks that it writes
 what the Linux build writes, byte for byte: the pinned output of one seed on
-the shipped names file, and, when the Linux program is there, the output of
-a table of seeds, formats and choices, and the same errors with the same
-statuses.
+the golden names file, and, when the Linux program is there, the output of
+a table of seeds, formats and choices on the shipped names file, and the same
+errors with the same statuses.
 
-  same_output_under_wine.py PROGRAM_EXE NAMES_FILE PINNED LINUX_PROGRAM -- EMULATOR...
+  same_output_under_wine.py PROGRAM_EXE NAMES_FILE GOLDEN_NAMES_FILE PINNED LINUX_PROGRAM \
+      -- EMULATOR...
 """
 
 import os
@@ -13,7 +14,7 @@ import subprocess
 import sys
 import tempfile
 
-program, names, pinned, linux = sys.argv[1:5]
+program, names, golden, pinned, linux = sys.argv[1:6]
 emulator = sys.argv[sys.argv.index("--") + 1:]
 failures = 0
 
@@ -35,13 +36,20 @@ def native(args, cwd=None):
     return done.returncode, done.stdout, done.stderr
 
 
-if not os.path.exists(names):
-    print("SKIP: no shipped names file at %s: build the Linux program first" % names)
-    sys.exit(77)
+for path in (names, golden):
+    if not os.path.exists(path):
+        print("SKIP: no names file at %s: build the Linux program and its tests first" % path)
+        sys.exit(77)
 
-names_arg = "Z:" + os.path.abspath(names).replace("/", "\\")
-status, out, err = windows(["--seed", "20261220", "-n", "12", "-g", "either", "--shape",
-                            "initial", "--format", "csv", "--names-file", names_arg])
+
+def on_drive_z(path):
+    # Wine takes the Linux path on drive Z:.
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+names_arg = on_drive_z(names)
+status, out, err = windows(["--seed", "20261220", "-n", "60", "-g", "either", "--shape",
+                            "initial", "--format", "csv", "--names-file", on_drive_z(golden)])
 check("the pinned seed gives the pinned output under Wine",
       (status, err) == (0, b"") and out == open(pinned, "rb").read(),
       "status %d, %r" % (status, (out + err)[:300]))
