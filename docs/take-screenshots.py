@@ -16,9 +16,9 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests"))
 
 from harness import NativeProgram, Person, Session, WorkFolder, drive  # noqa: E402
+from harness.names_file import SCHEMA  # noqa: E402
 
-FIXTURE = """CREATE TABLE RNames (NAME_SET TEXT, GENDER TEXT, GivenName TEXT,
-                                  MiddleInitial TEXT, Surname TEXT);
+FIXTURE = SCHEMA + """
     INSERT INTO RNames VALUES ('Dutch', 'male', 'Maarten', 'J', 'van der Berg');"""
 
 

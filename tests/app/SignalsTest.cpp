@@ -14,15 +14,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using quillbrook::testing::NamesSchema;
 using quillbrook::testing::WriteNamesFile;
 
 namespace {
 
-const QString kWalModeFile = QStringLiteral(
-    "PRAGMA journal_mode=WAL;"
-    "CREATE TABLE RNames (NAME_SET TEXT, GENDER TEXT, GivenName TEXT, MiddleInitial TEXT,"
-    " Surname TEXT);"
-    "INSERT INTO RNames VALUES ('Welsh', 'male', 'Rhys', 'T', 'Evans');");
+const QString kWalModeFile =
+    QStringLiteral("PRAGMA journal_mode=WAL;") + NamesSchema() +
+    QStringLiteral("INSERT INTO RNames VALUES ('Welsh', 'male', 'Rhys', 'T', 'Evans');");
 
 } // namespace
 

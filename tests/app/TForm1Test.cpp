@@ -29,24 +29,23 @@
 
 using quillbrook::testing::EngineWatch;
 using quillbrook::testing::ModalBoxes;
+using quillbrook::testing::NamesSchema;
 using quillbrook::testing::WriteNamesFile;
 
 namespace {
 
-const QString kOneName = QStringLiteral(
-    "CREATE TABLE RNames (NAME_SET TEXT, GENDER TEXT, GivenName TEXT, MiddleInitial TEXT,"
-    " Surname TEXT);"
-    "INSERT INTO RNames VALUES ('American', 'male', 'Tom', 'B', 'Lee');");
+const QString kOneName =
+    NamesSchema() +
+    QStringLiteral("INSERT INTO RNames VALUES ('American', 'male', 'Tom', 'B', 'Lee');");
 
 // One name per category and gender, so that every selection below has at most
 // one matching row and the shown name tells which filter ran.
-const QString kFourNames = QStringLiteral(
-    "CREATE TABLE RNames (NAME_SET TEXT, GENDER TEXT, GivenName TEXT, MiddleInitial TEXT,"
-    " Surname TEXT);"
-    "INSERT INTO RNames VALUES ('American', 'female', 'Ann', 'B', 'Lee');"
-    "INSERT INTO RNames VALUES ('Dutch', 'female', 'Famke', 'J', 'Jansen');"
-    "INSERT INTO RNames VALUES ('Welsh', 'female', 'Carys', 'M', 'Evans');"
-    "INSERT INTO RNames VALUES ('Klingon', 'male', 'Worf', 'X', 'Mog');");
+const QString kFourNames =
+    NamesSchema() +
+    QStringLiteral("INSERT INTO RNames VALUES ('American', 'female', 'Ann', 'B', 'Lee');"
+                   "INSERT INTO RNames VALUES ('Dutch', 'female', 'Famke', 'J', 'Jansen');"
+                   "INSERT INTO RNames VALUES ('Welsh', 'female', 'Carys', 'M', 'Evans');"
+                   "INSERT INTO RNames VALUES ('Klingon', 'male', 'Worf', 'X', 'Mog');");
 
 enum class Fixture { None, OneName, FourNames, NoGenderColumn, NoMiddleInitial, NotADatabase };
 

@@ -20,10 +20,10 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 
 from harness import NativeProgram, Person, Session, WorkFolder, drive, fail  # noqa: E402
+from harness.names_file import SCHEMA  # noqa: E402
 
 NAMES = ["Ann Lee", "Famke Jansen", "Carys Evans"]
-FIXTURE = """CREATE TABLE RNames (NAME_SET TEXT, GENDER TEXT, GivenName TEXT,
-                                  MiddleInitial TEXT, Surname TEXT);
+FIXTURE = SCHEMA + """
     INSERT INTO RNames VALUES ('American', 'male', 'Ann', 'B', 'Lee');
     INSERT INTO RNames VALUES ('Dutch', 'male', 'Famke', 'J', 'Jansen');
     INSERT INTO RNames VALUES ('Welsh', 'male', 'Carys', 'M', 'Evans');"""

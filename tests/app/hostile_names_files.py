@@ -29,11 +29,10 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 
 from harness import (NativeProgram, Person, Session, WorkFolder, differences, drive,  # noqa: E402
                      snapshot, wait_until)
+from harness.names_file import SCHEMA  # noqa: E402
 from harness.tree import drawn_box_texts  # noqa: E402
 
 NAMES = "DurizeDodur.sqlite"
-SCHEMA = ("CREATE TABLE RNames (NAME_SET TEXT, GENDER TEXT, GivenName TEXT, MiddleInitial TEXT,"
-          " Surname TEXT);")
 ONE_ROW = "INSERT INTO RNames VALUES ('American', 'male', 'Ann', 'B', 'Lee');"
 # Enough rows to span many pages, so that damage in the middle is read.
 MANY_ROWS = """INSERT INTO RNames SELECT 'Dutch', 'male', 'Given' || n, 'B', 'Sur' || n

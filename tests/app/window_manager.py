@@ -22,9 +22,9 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 
 from harness import (Checks, NativeProgram, Person, Session, WorkFolder, drive,  # noqa: E402
                      fail, wait_until)
+from harness.names_file import SCHEMA  # noqa: E402
 
-FIXTURE = """CREATE TABLE RNames (NAME_SET TEXT, GENDER TEXT, GivenName TEXT,
-                                  MiddleInitial TEXT, Surname TEXT);
+FIXTURE = SCHEMA + """
     INSERT INTO RNames VALUES ('Dutch', 'male', 'Maarten', 'J', 'Visser');"""
 
 ICONIC_STATE = 3

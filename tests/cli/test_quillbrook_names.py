@@ -31,6 +31,7 @@ sys.path[:0] = [str(TESTS), str(TESTS / "app")]
 
 import hostile_names_files as window_table  # noqa: E402  the window's own hostile-file table
 from harness import WorkFolder, differences, snapshot  # noqa: E402
+from harness.names_file import SCHEMA  # noqa: E402
 from harness.session import Processes  # noqa: E402
 
 PROGRAM = os.environ.get("QB_PROGRAM", "quillbrook-names")
@@ -46,8 +47,6 @@ CAPTIONS = sorted([
     "Scottish", "Chinese", "Slovenian", "Croatian", "Swedish", "Czech", "Vietnamese", "Danish",
     "Welsh", "Dutch", "Polish", "Persian", "English", "Eritrean", "Finnish", "French", "German",
     "Greenlandish", "Hispanic", "Hungarian", "Icelandic", "Italian", "Japanese"])
-SCHEMA = ("CREATE TABLE RNames (NAME_SET TEXT, GENDER TEXT, GivenName TEXT, "
-          "MiddleInitial TEXT, Surname TEXT);")
 
 Run = collections.namedtuple("Run", "status out err")
 

@@ -10,9 +10,7 @@
 
 namespace quillbrook::testing {
 
-inline const std::string kSchema =
-    "CREATE TABLE RNames (NAME_SET TEXT, GENDER TEXT, GivenName TEXT, "
-    "MiddleInitial TEXT, Surname TEXT);";
+inline const std::string kSchema = kNamesSchema;
 inline const std::string kEitherAll = "SELECT * FROM RNames  ORDER BY RANDOM() LIMIT 1";
 
 // Names files made in a fresh folder of their own.

@@ -20,13 +20,13 @@ namespace quillbrook {
 namespace {
 
 using testing::ExpectDatabaseError;
+using testing::kNamesSchema;
 using testing::ReadBytes;
 using testing::RunSql;
 using testing::TempDir;
 using testing::WorkingDirectory;
 
-const std::string kSchema = "CREATE TABLE RNames (NAME_SET TEXT, GENDER TEXT, GivenName TEXT, "
-                            "MiddleInitial TEXT, Surname TEXT);";
+const std::string kSchema = kNamesSchema;
 
 const std::string kMaleAll = "SELECT * FROM RNames WHERE GENDER='male' ORDER BY RANDOM() LIMIT 1";
 

@@ -54,9 +54,8 @@ fs::path BuildFolder() {
 
 // A names file with one Welsh woman, made by its UTF-8 name.
 void MakeNamesFile(const fs::path& file) {
-    RunSql(Utf8(file), "CREATE TABLE RNames (NAME_SET TEXT, GENDER TEXT, GivenName TEXT, "
-                       "MiddleInitial TEXT, Surname TEXT);"
-                       "INSERT INTO RNames VALUES ('Welsh','female','Carys','M.','Pryce');");
+    RunSql(Utf8(file), std::string(kNamesSchema) +
+                           "INSERT INTO RNames VALUES ('Welsh','female','Carys','M.','Pryce');");
 }
 
 class Handle {
