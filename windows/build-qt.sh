@@ -15,10 +15,10 @@
 #
 # Only the source package is downloaded, once, with `apt-get source`; its .dsc
 # is pinned by SHA-256 here and every archive is checked against the .dsc's
-# sums. When apt knows no source entry for the package yet, the script adds a
-# deb-src entry for Debian 12 (bookworm) main, in
-# /etc/apt/sources.list.d/quillbrook-deb-src.sources, and updates that entry's
-# index only; this needs root, so it goes through sudo when not run as root.
+# sums. apt reads a source list of the script's own, a deb-src entry for
+# Debian 12 (bookworm) main, with its index in the cache too
+# (<cache>/apt/): the system's apt sources and lists are never touched, and
+# no step needs root.
 #
 # Environment: QUILLBROOK_CACHE_DIR replaces ${XDG_CACHE_HOME:-~/.cache}/quillbrook;
 # QUILLBROOK_JOBS the number of parallel compile jobs (default: all cores).
@@ -35,7 +35,6 @@ dsc_sha256=1b4b5c8610a553d4211fa81e268b1a3b0a6339ae5444fdb7e60d7616da651970
 # Raised whenever a change below changes what lands in the prefix.
 recipe=2
 
-deb_src_file=/etc/apt/sources.list.d/quillbrook-deb-src.sources
 host_qt=/usr
 
 cache="${QUILLBROOK_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/quillbrook}"
@@ -58,10 +57,6 @@ configure_options=(
 
 say() { echo "build-qt: $*" >&2; }
 die() { say "$*"; exit 1; }
-
-as_root() {
-    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
 
 # Debian package versions of what goes into the build, one per line.
 package_versions() {
@@ -99,29 +94,37 @@ verify_archives() {
     done <<<"$sums"
 }
 
-ensure_deb_src() {
-    if apt-get source --print-uris "$source_package=$source_version" >/dev/null 2>&1; then
-        return 0
-    fi
-    say "apt knows no source of $source_package $source_version: adding $deb_src_file"
-    # The same Signed-By as Debian's binary entry: apt refuses two entries for
-    # one archive whose keys are given differently.
-    as_root tee "$deb_src_file" >/dev/null <<'EOF'
+# apt on a source list, index and cache of the script's own, beside the
+# build cache; the signing key is Debian's, as for the system's own entries.
+private_apt() {
+    apt-get -o Dir::Etc::SourceList="$apt_dir/deb-src.sources" \
+        -o Dir::Etc::SourceParts=/nonexistent -o Dir::State::Lists="$apt_dir/lists" \
+        -o Dir::Cache="$apt_dir/cache" -o Debug::NoLocking=1 "$@"
+}
+
+update_private_index() {
+    rm -rf "$apt_dir"
+    mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
+    cat >"$apt_dir/deb-src.sources" <<'EOF'
 Types: deb-src
 URIs: http://deb.debian.org/debian
 Suites: bookworm
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 EOF
-    # Only this entry's index is fetched; the others are kept as they are.
-    as_root apt-get update -qq -o Dir::Etc::SourceList="$deb_src_file" \
-        -o Dir::Etc::SourceParts=/nonexistent -o APT::Get::List-Cleanup=0
+    # Run as root, apt fetches as its own unprivileged user, which must be
+    # able to write there.
+    if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then
+        chown -R _apt "$apt_dir"
+    fi
+    say "fetching the index of Debian's sources into $apt_dir"
+    private_apt update -qq >&2
 }
 
 # Leaves the source archives, checked, in $sources.
 fetch_sources() {
     verify_archives "$sources" 2>/dev/null && return 0
-    ensure_deb_src
+    update_private_index
     local staging="$sources.download"
     rm -rf "$staging"
     mkdir -p "$staging"
@@ -132,7 +135,7 @@ fetch_sources() {
     say "downloading $source_package $source_version with apt-get source"
     # apt checks the files against the signed index; they are checked once
     # more against the pinned .dsc before anything is moved into place.
-    (cd "$staging" && apt-get source -qq --download-only "$source_package=$source_version") >&2
+    (cd "$staging" && private_apt source -qq --download-only "$source_package=$source_version") >&2
     verify_archives "$staging" || { rm -rf "$staging"; die "the downloaded sources do not check"; }
     rm -rf "$sources"
     mv "$staging" "$sources"
@@ -162,6 +165,7 @@ exec 9>"$cache/qt6-mingw/.lock"
 flock 9
 
 sources="$cache/sources/${source_package}_${source_version}"
+apt_dir="$cache/apt"
 sums=$(dsc_sums "$sources" 2>/dev/null) || { fetch_sources; sums=$(dsc_sums "$sources"); }
 
 key_text=$(
