@@ -22,8 +22,27 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
+#ifdef _WIN32
+#include <windows.h>
+// CommandLineToArgvW, which needs the types above.
+#include <shellapi.h>
+#endif
 
 namespace {
+
+#ifdef _WIN32
+std::vector<std::string> Utf8Arguments() {
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i) {
+        arguments.push_back(QString::fromWCharArray(wide[i]).toStdString());
+    }
+    LocalFree(wide);
+    return arguments;
+}
+#endif
 
 std::string SqlFrom(const char* argument) {
     if (std::string(argument) != "-") {
@@ -57,6 +76,18 @@ int RunOpen(const char* file, const char* sql, bool abandon, int holdSeconds) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+#ifdef _WIN32
+    // The narrow arguments are in the ANSI code page, which cannot hold every
+    // letter a fixture's SQL has; the statements are UTF-8, as on Linux.
+    const std::vector<std::string> utf8 = Utf8Arguments();
+    std::vector<char*> pointers;
+    for (const std::string& argument : utf8) {
+        pointers.push_back(const_cast<char*>(argument.c_str()));
+    }
+    pointers.push_back(nullptr);
+    argc = static_cast<int>(utf8.size());
+    argv = pointers.data();
+#endif
     if (argc == 4) {
         const std::string mode = argv[1];
         if (mode == "--abandon") {
@@ -71,7 +102,7 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     try {
-        quillbrook::testing::WriteNamesFile(QString::fromLocal8Bit(argv[1]),
+        quillbrook::testing::WriteNamesFile(QString::fromStdString(argv[1]),
                                             QString::fromStdString(SqlFrom(argv[2])));
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "%s\n", failure.what());

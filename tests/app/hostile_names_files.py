@@ -9,8 +9,9 @@ holds exactly the bytes it held before (or what the engine's own recovery
 leaves, where the case says so). It prints one table row per case.
 
     hostile_names_files.py PROGRAM MAKE_NAMES_FILE GROUP
+    hostile_names_files.py --list-groups
 
-GROUP is one of the keys of GROUPS below. A case is one row of its group;
+GROUP is one of the keys of GROUPS below, which --list-groups prints. A case is one row of its group;
 what a row cannot say is a small function beside it.
 """
 
@@ -98,6 +99,8 @@ class Case:
     end: Optional[Callable] = None           # (app) -> exit status, instead of closing
     status: int = 0                          # the exit status expected
     windows: bool = True                     # also a case for the Windows build under Wine
+    windows_clicks: Optional[tuple] = None   # what the two clicks show there instead, where
+    #                                          the Windows engine rightly differs
     check: Optional[Callable] = None         # (app) -> problem or None, once the window is up
     key: Optional[str] = None                # the key that presses "Generate Name", focused
     #                                          from the keyboard, instead of a click
@@ -764,12 +767,16 @@ GROUPS = {
              view_over_one_name("(SELECT name FROM pragma_table_info('People') WHERE cid = 2)"),
              NOTHING, box('unsafe use of virtual table "pragma_table_info"'),
              box('unsafe use of virtual table "pragma_table_info"')),
+        # The Windows build's SQLite 3.53 counts FTS5 as harmless in a view.
         Case("view_over_fts5", view_over_one_name("f", "Indexed"), NOTHING,
              box('unsafe use of virtual table "Indexed"'),
-             box('unsafe use of virtual table "Indexed"')),
+             box('unsafe use of virtual table "Indexed"'), windows_clicks=(ANN, ANN)),
         Case("fifo_journal", beside("-journal", "fifo"), NOTHING, OPEN_FAILED, OPEN_FAILED,
              windows=False),
-        Case("folder_journal", beside("-journal", "folder"), NOTHING, OPEN_FAILED, OPEN_FAILED),
+        # Windows' engine takes an entry of no bytes, as a folder is, for no
+        # journal at all, and never opens it.
+        Case("folder_journal", beside("-journal", "folder"), NOTHING, OPEN_FAILED, OPEN_FAILED,
+             windows_clicks=(ANN, ANN)),
         Case("device_journal", beside("-journal", "device"), NOTHING, OPEN_FAILED, OPEN_FAILED,
              windows=False),
         Case("fifo_wal", beside("-wal", "fifo", True), NOTHING, OPEN_FAILED, OPEN_FAILED,
@@ -1009,6 +1016,9 @@ def run_apart(case, group):
 
 def main():
     arguments = sys.argv[1:]
+    if arguments == ["--list-groups"]:  # for the build, which makes one test of each
+        print("\n".join(GROUPS))
+        return
     if len(arguments) not in (3, 4) or arguments[2] not in GROUPS:
         sys.exit(f"usage: hostile_names_files.py PROGRAM MAKE_NAMES_FILE {'|'.join(GROUPS)}"
                  " [CASE]")

@@ -305,6 +305,9 @@ CASES = {
 
 
 def main():
+    if sys.argv[1:] == ["--list-groups"]:  # for the build, which makes one test of each
+        print("\n".join(CASES))
+        return
     if len(sys.argv) != 4 or sys.argv[1] not in CASES:
         sys.exit(f"usage: window_manager.py {'|'.join(CASES)} PROGRAM MAKE_NAMES_FILE")
     case, program, maker = sys.argv[1], str(Path(sys.argv[2]).resolve()), sys.argv[3]

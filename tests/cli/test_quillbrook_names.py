@@ -9,6 +9,7 @@ Settings come from the environment (CTest sets them):
   QB_PINNED      the pinned output of one seed on the golden names file
   QB_GOLDEN_NAMES  that names file, a fixed sample of real rows
 Run one group with: python3 -m unittest test_quillbrook_names.SeedTest
+(`test_quillbrook_names.py --list-groups` names them, for the build).
 """
 
 import collections
@@ -682,5 +683,16 @@ class HostileFilesTest(unittest.TestCase):
 
 SHIPPED_DIR = os.path.dirname(os.path.abspath(SHIPPED))
 
+def groups():
+    """The test classes of this file by the names the build gives them, each
+    without its "Test"."""
+    return [name.removesuffix("Test") for name, value in globals().items()
+            if isinstance(value, type) and issubclass(value, unittest.TestCase)
+            and name.endswith("Test")]
+
+
 if __name__ == "__main__":
-    unittest.main()
+    if sys.argv[1:] == ["--list-groups"]:
+        print("\n".join(groups()))
+    else:
+        unittest.main()

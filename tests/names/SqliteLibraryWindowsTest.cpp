@@ -21,6 +21,7 @@ namespace quillbrook {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::kNamesSchema;
 using testing::ReadBytes;
 using testing::RunSql;
 using testing::Snapshot;

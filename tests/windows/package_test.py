@@ -150,12 +150,18 @@ def case_zip(folder, zip_path, **_):
     print(f"the zip holds the folder's {len(expected)} files")
 
 
+CASES = {"imports": case_imports, "needed": case_needed, "contents": case_contents,
+         "notices": case_notices, "zip": case_zip}
+
+
 def main() -> None:
+    if sys.argv[1:] == ["--list-groups"]:  # for the build, which makes one test of each
+        print("\n".join(CASES))
+        return
     if len(sys.argv) != 6:
         sys.exit(__doc__)
     case, folder, zip_path, wineprefix, objdump = sys.argv[1:]
-    cases = {"imports": case_imports, "needed": case_needed, "contents": case_contents,
-             "notices": case_notices, "zip": case_zip}
+    cases = CASES
     if case not in cases:
         sys.exit(f"unknown case {case}\n{__doc__}")
     cases[case](folder=pathlib.Path(folder), zip_path=zip_path,

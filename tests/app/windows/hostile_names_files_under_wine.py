@@ -8,8 +8,10 @@ what it shows at start and after two clicks, that closing the window ends the
 program with status 0, and that the folder holds the bytes it held before.
 
     hostile_names_files_under_wine.py PORTABLE_FOLDER MAKE_NAMES_FILE TEMPLATE_PREFIX GROUP [CASE...]
+    hostile_names_files_under_wine.py --list-groups
 
-With CASEs, only those of the group run (so that slow ones run side by side).
+With CASEs, only those of the group run (so that slow ones run side by side);
+--list-groups prints what the build makes one test of each.
 
 MAKE_NAMES_FILE is a command that runs the Windows build of makeNamesFile, so
 that the fixtures are written, and the lock held, by the same engine and
@@ -19,6 +21,7 @@ Wine prefix of their own, a copy of TEMPLATE_PREFIX.
 
 import os
 import sys
+from dataclasses import replace
 from pathlib import Path
 
 here = Path(__file__).resolve()
@@ -31,12 +34,33 @@ from harness import WineProgram, WorkFolder  # noqa: E402
 from prefix import DLL_OVERRIDES, WinePrefix  # noqa: E402
 
 
+# Groups whose cases each take long under Wine (a 10 s bound, twice, on the
+# slower Windows program): each case runs as a test of its own, side by side.
+CASE_BY_CASE = {"heavy", "bounds"}
+
+
+def list_groups():
+    """What the build makes one test of each: GROUP, or GROUP:CASE for the
+    groups that run case by case; groups with no case on Windows are left out."""
+    for group, cases in hostile.GROUPS.items():
+        names = [case.name for case in cases if case.windows]
+        if group in CASE_BY_CASE:
+            print("\n".join(f"{group}:{name}" for name in names))
+        elif names:
+            print(group)
+
+
 def main():
+    if sys.argv[1:] == ["--list-groups"]:
+        list_groups()
+        return
     if len(sys.argv) < 5 or sys.argv[4] not in hostile.GROUPS:
         sys.exit(__doc__)
     folder, maker, template, group, *chosen = sys.argv[1:]
     program = str(Path(folder, "quillbrook.exe").resolve())
-    cases = [case for case in hostile.GROUPS[group]
+    cases = [replace(case, first=case.windows_clicks[0], second=case.windows_clicks[1])
+             if case.windows_clicks else case
+             for case in hostile.GROUPS[group]
              if case.windows and (not chosen or case.name in chosen)]
     unknown = set(chosen) - {case.name for case in cases}
     if unknown:

@@ -253,6 +253,9 @@ CASES = {"window": case_window, "names": case_names, "engine": case_engine}
 
 
 def main():
+    if sys.argv[1:] == ["--list-groups"]:  # for the build, which makes one test of each
+        print("\n".join(CASES))
+        return
     if len(sys.argv) != 7 or sys.argv[1] not in CASES:
         sys.exit(__doc__)
     case, portable, template, probe, fake, icons = sys.argv[1:]
