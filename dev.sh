@@ -34,13 +34,13 @@ sanitize_moved="${QUILLBROOK_SANITIZE_BUILD_DIR:-}"
 build_packages=(cmake g++ make pkg-config qt6-base-dev libsqlite3-dev libsqlite3-0 fonts-wine libxcb1-dev)
 test_packages=(libgtest-dev xvfb xauth xclip x11-utils libx11-6 libxtst6 libxfixes3 fonts-dejavu-core
     desktop-file-utils appstream dpkg-dev file python3 python3-pyatspi at-spi2-core dbus-daemon
-    openbox lintian time)
+    openbox lintian time imagemagick)
 # The Windows build; Qt for Windows is built from Debian's qt6-base source
 # (dpkg-dev unpacks it) with Debian's Qt as the host tools. Its window tests
 # run on the real-window harness, which needs the X pieces of the tests.
 windows_packages=(cmake make ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    wine64 googletest qt6-base-dev dpkg-dev xz-utils wixl msitools fonts-wine python3 python3-fonttools
-    xvfb xauth xclip libx11-6 libxtst6 libxfixes3 openbox)
+    wine64 googletest qt6-base-dev dpkg-dev xz-utils wixl msitools fonts-wine fonts-dejavu-core python3
+    python3-fonttools xvfb xauth xclip libx11-6 libxtst6 libxfixes3 openbox imagemagick)
 # The start-up measurement's probe watches the X server through DAMAGE; the
 # generation benchmarks use Google Benchmark; the names-in-bulk one compares
 # with Debian's faker.
