@@ -3,15 +3,23 @@
 #include "ErrorBox.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QImage>
+#include <QLibraryInfo>
 #include <QPixmap>
 #include <QResource>
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 // The resources are compiled into a static library, so nothing would pull
 // them into a program unless something refers to their registration.
@@ -63,7 +71,72 @@ void WatchPlatformStart(QtMsgType type, const QMessageLogContext& context, const
     }
 }
 
+// The folder that holds the running program, asked of the system: Qt knows
+// it only once the application object exists. Canonical, as Qt compares
+// folders; empty when the system does not say.
+QString ProgramFolder() {
+#ifdef Q_OS_WIN
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+        if (length == 0) {
+            return {};
+        }
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        // Windows paths end at 32,767 characters.
+        if (path.size() > 32768) {
+            return {};
+        }
+        path.resize(path.size() * 2);
+    }
+    const QString file = QDir::fromNativeSeparators(QString::fromStdWString(path));
+#else
+    const QString file = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+#endif
+    if (file.isEmpty()) {
+        return {};
+    }
+    return QFileInfo(file).absoluteDir().canonicalPath();
+}
+
 } // namespace
+
+QStringList PinPluginFolders() {
+    const QString program = ProgramFolder();
+#ifdef Q_OS_WIN
+    const QString plugins = program;
+#else
+    const QString plugins = QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath)).canonicalPath();
+#endif
+    // An empty entry would stand for the working folder.
+    QStringList folders;
+    if (!plugins.isEmpty()) {
+        folders.append(plugins);
+    }
+    // One more folder the platform and theme plugins are looked for in.
+    qunsetenv("QT_QPA_PLATFORM_PLUGIN_PATH");
+#ifdef Q_OS_WIN
+    qunsetenv("QT_PLUGIN_PATH");
+    QCoreApplication::setLibraryPaths(folders);
+#else
+    // Constructing the application object finds Qt's folders anew, the
+    // program's own among them, and lays this list over them: a folder Qt
+    // had found before the list was set and the list leaves out stays out,
+    // one found only afterwards stays in. The program's folder, no plugin
+    // folder here, must therefore be among those found before; the variable
+    // is the one way Qt takes a folder that early, and it is gone before the
+    // object is made.
+    if (!program.isEmpty()) {
+        qputenv("QT_PLUGIN_PATH", QFile::encodeName(program));
+    }
+    QCoreApplication::setLibraryPaths(folders);
+    qunsetenv("QT_PLUGIN_PATH");
+#endif
+    return folders;
+}
 
 PlatformStartWatch::PlatformStartWatch() {
     heldMessages = new QList<HeldMessage>;

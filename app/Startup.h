@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 #include <QtMessageHandler>
 
 namespace quillbrook {
@@ -25,6 +26,18 @@ private:
     QtMessageHandler previous_;
     bool watching_ = true;
 };
+
+// The folders Qt may load its plugins from, fixed before the application
+// object is made, as its platform plugin is loaded while it is: on Windows
+// the program's own folder, where the packages put Qt's plugins; elsewhere
+// the plugin folder of the system's Qt, and nowhere else: not the folder Qt
+// would take as its prefix from where its DLL lies, not QT_PLUGIN_PATH or
+// QT_QPA_PLATFORM_PLUGIN_PATH, whose relative entries stand for the working
+// folder, the folder the names file came from, nor the program's own folder
+// on Linux. Returns those folders, to be set again with
+// QCoreApplication::setLibraryPaths() once the object exists, which then
+// leaves none of the folders Qt finds itself.
+QStringList PinPluginFolders();
 
 // The visual style the program starts with, and where it travels.
 inline constexpr const char* kStyleName = "Silver";

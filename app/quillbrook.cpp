@@ -3,10 +3,16 @@
 #include "app/Startup.h"
 
 #include <QApplication>
+#include <QStringList>
 
 int main(int argc, char* argv[]) {
     quillbrook::PlatformStartWatch watch;
+    const QStringList pluginFolders = quillbrook::PinPluginFolders();
     QApplication application(argc, argv);
+    // Constructing the object laid the pinned folders over those Qt found
+    // itself; set again, they alone count for the plugins loaded from here
+    // on (styles, image formats).
+    QCoreApplication::setLibraryPaths(pluginFolders);
     watch.Started();
     quillbrook::CloseWindowsOnTerminationSignals();
     QCoreApplication::setApplicationVersion(QStringLiteral(QUILLBROOK_VERSION));

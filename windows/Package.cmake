@@ -1,6 +1,7 @@
 # What a Windows user downloads: the portable folder Quillbrook-<version>-win64
-# (the programs, Qt's DLLs and plugins, MinGW's runtime DLLs, sqlite3.dll, the
-# names database and the licence notices), the same folder as a zip, and an
+# (the programs, Qt's DLLs and plugins with the qt.conf that points Qt at them,
+# MinGW's runtime DLLs, sqlite3.dll, the names database and the licence
+# notices), the same folder as a zip, and an
 # MSI that installs it into Program Files with a Start-menu shortcut.
 
 # The programs in the package, by target. Each lands at the top of the folder
@@ -113,7 +114,17 @@ set(program_paths "")
 foreach(program IN LISTS QUILLBROOK_PACKAGED_PROGRAMS)
     list(APPEND program_paths $<TARGET_FILE:${program}>)
 endforeach()
-set(data_files "${QUILLBROOK_NAMES_DATABASE}=DurizeDodur.sqlite")
+# Qt takes its prefix, and with it its plugin folder, from where Qt6Core.dll
+# lies: the folder above it when that holds lib/libQt6Core.a, as a Qt
+# installation does, which the folder a user unpacks the zip into (or an MSI
+# folder's parent) may. qt.conf beside the program fixes both to the
+# program's folder, where the plugin folders are; the program pins its plugin
+# folders itself before Qt reads this (app/Startup.cpp).
+set(qt_conf ${package_dir}/qt.conf)
+file(WRITE ${qt_conf}.new "[Paths]\nPrefix = .\nPlugins = .\n")
+file(COPY_FILE ${qt_conf}.new ${qt_conf} ONLY_IF_DIFFERENT)
+file(REMOVE ${qt_conf}.new)
+set(data_files "${QUILLBROOK_NAMES_DATABASE}=DurizeDodur.sqlite" "${qt_conf}=qt.conf")
 foreach(file IN LISTS notice_files)
     get_filename_component(name ${file} NAME)
     list(APPEND data_files "${file}=Licenses/${name}")
@@ -134,7 +145,7 @@ add_custom_command(OUTPUT ${portable_stamp}
     COMMAND ${CMAKE_COMMAND} -DLAYOUT=${layout} -P ${CMAKE_CURRENT_LIST_DIR}/MakePortable.cmake
     COMMAND ${CMAKE_COMMAND} -E touch ${portable_stamp}
     DEPENDS ${QUILLBROOK_PACKAGED_PROGRAMS} sqlite_dll quillbrook_names_database
-            ${QUILLBROOK_NAMES_DATABASE}
+            ${QUILLBROOK_NAMES_DATABASE} ${qt_conf}
             ${notice_files} ${layout} ${CMAKE_CURRENT_LIST_DIR}/MakePortable.cmake
     COMMENT "Laying out the portable folder ${QUILLBROOK_PACKAGE_NAME}"
     VERBATIM)

@@ -106,6 +106,9 @@ class Case:
     #                                          from the keyboard, instead of a click
     drawn: Optional[str] = None              # what the box after the first click draws,
     #                                          read from the accessibility tree
+    program: Optional[Callable] = None       # (fixture, program) -> the program file to
+    #                                          start instead, made before the folder's
+    #                                          state is taken
 
 
 # ---- the cases --------------------------------------------------------------------
@@ -477,6 +480,38 @@ def make_imposter_library(f):
     shutil.copyfile("/lib/x86_64-linux-gnu/libm.so.6", f.folder / "libsqlite3.so.0")
 
 
+def plugins_in(*places, flat=False):
+    """Ann Lee, and fake Qt plugins of every kind (from the build's folder in
+    QUILLBROOK_FAKE_QT_PLUGINS) in each of PLACES in the working folder, "."
+    the folder itself: each kind in <kind>/ as in Qt's plugin folders, or
+    all side by side if FLAT, as in a platform plugin folder. Each writes a
+    file beside itself the moment it is loaded, which the folder's
+    comparison finds; the platform one would keep the program from
+    starting."""
+    def make(f):
+        f.sql(SCHEMA + ONE_ROW)
+        for place in places:
+            place_plugins(f.folder / place, flat)
+    return make
+
+
+def place_plugins(folder, flat=False):
+    for plugin in Path(os.environ["QUILLBROOK_FAKE_QT_PLUGINS"]).glob("*/*.so"):
+        target = folder if flat else folder / plugin.parent.name
+        target.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(plugin, target / plugin.name)
+
+
+def beside_plugins(f, program):
+    # A copy of the program in a folder of the working folder, the fake
+    # plugins beside it: Qt adds the program's folder to its plugin folders.
+    folder = f.folder / "bin"
+    folder.mkdir()
+    shutil.copy2(program, folder / "quillbrook")
+    place_plugins(folder)
+    return folder / "quillbrook"
+
+
 def make_super_journal(f):
     # A journal beside the names file that names a file of the user's, kept
     # aside, as the super-journal of a transaction over several databases.
@@ -791,6 +826,14 @@ GROUPS = {
         Case("link", make_link, NOTHING, ANN, ANN, windows=False),
         Case("imposter_library", make_imposter_library, NOTHING, ANN, ANN,
              environment={"LD_LIBRARY_PATH": ":"}, windows=False),
+        # Qt's plugins come from the system's Qt alone: not from the working
+        # folder on a relative plugin path, nor from beside the program.
+        Case("plugins_on_relative_path", plugins_in(".", "plugins"), NOTHING, ANN, ANN,
+             environment={"QT_PLUGIN_PATH": ":.:plugins"}, windows=False),
+        Case("platform_plugin_on_relative_path", plugins_in("qpa", flat=True), NOTHING, ANN,
+             ANN, environment={"QT_QPA_PLATFORM_PLUGIN_PATH": "qpa"}, windows=False),
+        Case("plugins_beside_program", make_one_name, NOTHING, ANN, ANN,
+             program=beside_plugins, windows=False),
         Case("non_ascii_message", make_non_ascii_message, NOTHING,
              box(f"no such table: main.{LODZ}."), box(f"no such table: main.{LODZ}.")),
         # The box draws a message of up to 1,000 characters whole, and cuts a
@@ -914,6 +957,8 @@ def run_case(session, case, program, maker, work, launch=native_launcher):
     fixture = Fixture(folder, aside, maker, session)
     try:
         started_in = case.make(fixture) or folder
+        if case.program:
+            program = str(case.program(fixture, program))
     except Exception as failure:  # noqa: BLE001 - reported as the case's failure
         return None, [f"the fixture could not be made: {failure}"]
     before = snapshot(folder)

@@ -9,14 +9,16 @@ Cases:
              plugins' imports) or to a DLL that is part of Windows;
   needed     every DLL in the folder is imported by something in it, or is one
              that the program loads by name (sqlite3.dll, Qt's plugins);
-  contents   the folder holds the programs, DLLs, plugins, the names database
-             and the licence notices, and nothing else; no binary carries
-             debug information;
+  contents   the folder holds the programs, DLLs, plugins, the names database,
+             the licence notices and a qt.conf that fixes Qt's prefix and
+             plugin folder to the folder itself, and nothing else; no binary
+             carries debug information;
   notices    NOTICES.txt names every binary of the folder and every other
              licence file, and every file it names is there;
   zip        the zip holds exactly the folder, byte for byte, under one
              top-level folder of the same name.
 """
+import configparser
 import pathlib
 import re
 import subprocess
@@ -90,7 +92,7 @@ def case_needed(folder, objdump, **_):
 
 
 def case_contents(folder, objdump, **_):
-    allowed_top = {"DurizeDodur.sqlite", "Licenses"} | PLUGIN_FOLDERS
+    allowed_top = {"DurizeDodur.sqlite", "Licenses", "qt.conf"} | PLUGIN_FOLDERS
     strays = [p.name for p in folder.iterdir()
               if p.name not in allowed_top and p.suffix.lower() not in (".exe", ".dll")]
     for sub in PLUGIN_FOLDERS:
@@ -102,6 +104,15 @@ def case_contents(folder, objdump, **_):
         fail("files a user does not need: " + ", ".join(sorted(strays)))
     if not (folder / "quillbrook.exe").is_file():
         fail("no quillbrook.exe")
+    # Without it Qt takes the folder above as its prefix when that looks like
+    # a Qt installation, and loads that folder's plugins.
+    qt_conf = configparser.ConfigParser()
+    qt_conf.optionxform = str
+    if not qt_conf.read(folder / "qt.conf", encoding="utf-8"):
+        fail("no qt.conf beside quillbrook.exe")
+    paths = dict(qt_conf["Paths"]) if qt_conf.has_section("Paths") else {}
+    if paths != {"Prefix": ".", "Plugins": "."}:
+        fail(f"qt.conf does not fix Qt's prefix and plugins to the folder: [Paths] {paths}")
     with open(folder / "DurizeDodur.sqlite", "rb") as names_file:
         if names_file.read(16) != b"SQLite format 3\0":
             fail("DurizeDodur.sqlite is no SQLite database")

@@ -7,7 +7,8 @@ window by keyboard in its fixed tab order (Windows' accessibility does not reach
 window manager's close button does and expects status 0 and the working
 folder's bytes unchanged.
 
-    window_under_wine.py CASE PORTABLE_FOLDER TEMPLATE_PREFIX WINDOW_PROBE FAKE_ENGINE ICONS
+    window_under_wine.py CASE PORTABLE_FOLDER TEMPLATE_PREFIX WINDOW_PROBE FAKE_ENGINE ICONS \
+        FAKE_PLUGINS
 
 Cases:
   window     the window maps with the caption "Quillbrook", a client area of
@@ -23,7 +24,14 @@ Cases:
              "sqlite3.dll not found." (copied with Ctrl+C), even with a
              working sqlite3.dll in the working folder, which is never loaded;
              with an impostor sqlite3.dll (FAKE_ENGINE) in the working folder
-             and the real one beside the program, names come as usual.
+             and the real one beside the program, names come as usual;
+  plugins    Qt plugins of every kind the program loads (FAKE_PLUGINS/<kind>/,
+             each writing a file beside itself once it is loaded) in a folder
+             laid out as Qt's prefix above the program's folder, in the
+             working folder on a relative QT_PLUGIN_PATH or
+             QT_QPA_PLATFORM_PLUGIN_PATH, and on an absolute QT_PLUGIN_PATH
+             outside the program's folder: the window shows a name each time
+             and none of them is loaded.
 """
 
 import shutil
@@ -249,22 +257,108 @@ def case_engine(run, checks, fake, **_):
     run.finish(checks, app, folder, before)
 
 
-CASES = {"window": case_window, "names": case_names, "engine": case_engine}
+def place_plugins(fakes, folder, flat=False):
+    """Every fake plugin into FOLDER/<kind>/, as Qt's plugin folders hold
+    them, or all into FOLDER if FLAT, as a platform plugin folder does."""
+    for plugin in Path(fakes).glob("*/*.dll"):
+        target = folder if flat else folder / plugin.parent.name
+        target.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(plugin, target / plugin.name)
+
+
+def unpacked_under_a_prefix(run, base, fakes):
+    # The zip unpacked into a folder that looks like Qt's installation: an
+    # import library, even an empty one, and a plugins folder. Started as
+    # from Explorer, in the program's folder.
+    program = base / "Downloads" / "Quillbrook-1.0.0-win64"
+    shutil.copytree(run.portable, program)
+    (base / "Downloads" / "lib").mkdir()
+    (base / "Downloads" / "lib" / "libQt6Core.a").touch()
+    place_plugins(fakes, base / "Downloads" / "plugins")
+    return program, program, {}
+
+
+def working_folder_on_plugin_path(run, base, fakes):
+    # Wine hands a Windows program a QT_ variable only as WINEQT_.
+    folder = run.folder(base.relative_to(run.work) / "names")
+    place_plugins(fakes, folder)
+    place_plugins(fakes, folder / "plugins")
+    return None, folder, {"WINEQT_PLUGIN_PATH": ".;plugins"}
+
+
+def working_folder_on_platform_plugin_path(run, base, fakes):
+    folder = run.folder(base.relative_to(run.work) / "names")
+    place_plugins(fakes, folder / "qpa", flat=True)
+    return None, folder, {"WINEQT_QPA_PLATFORM_PLUGIN_PATH": "qpa"}
+
+
+def absolute_plugin_path_elsewhere(run, base, fakes):
+    elsewhere = base / "elsewhere"
+    place_plugins(fakes, elsewhere)
+    folder = run.folder(base.relative_to(run.work) / "names")
+    return None, folder, {"WINEQT_PLUGIN_PATH": run.prefix.windows_path(elsewhere)}
+
+
+# Where plugins the program must never load lie: what the row says, the
+# folder it works in, and the layout (program folder or None for the
+# portable one, working folder, environment).
+PLUGIN_PLACES = [
+    ("unpacked into a folder holding lib\\libQt6Core.a and plugins\\", "prefix_above",
+     unpacked_under_a_prefix),
+    ("QT_PLUGIN_PATH=.;plugins, the plugins in the working folder", "relative_path",
+     working_folder_on_plugin_path),
+    ("QT_QPA_PLATFORM_PLUGIN_PATH=qpa in the working folder", "platform_path",
+     working_folder_on_platform_plugin_path),
+    ("an absolute QT_PLUGIN_PATH outside the program's folder", "absolute_path",
+     absolute_plugin_path_elsewhere),
+]
+
+
+def case_plugins(run, checks, fakes, **_):
+    for what, slug, lay_out in PLUGIN_PLACES:
+        base = run.work / slug
+        base.mkdir()
+        program, folder, environment = lay_out(run, base, fakes)
+        before = snapshot(folder)
+        app = run.session.run(
+            WineProgram(str(Path(program or run.portable) / "quillbrook.exe"), run.prefix.path,
+                        environment={"WINEDLLOVERRIDES": DLL_OVERRIDES, **environment}),
+            folder, slug)
+        # A plugin that took the platform's place keeps the window from
+        # coming, or takes it down: then which plugin it was is the verdict.
+        try:
+            app.main_window(timeout=60)
+            window = drive(app, run.person)
+            window.generate()
+            kind, name = shown_anew(app, window, ("name", ""))
+            checks.check(f"{what}: Generate Name shows a male name",
+                         kind == "name" and name in names_of(folder / NAMES, "male"),
+                         f"{kind} {name!r}")
+            run.finish(checks, app, folder, before)
+        except RuntimeError as failure:
+            checks.check(f"{what}: the window shows a name and closes", False, str(failure))
+            app.stop()
+        loaded = sorted(str(marker.relative_to(base)) for marker in base.rglob("*.loaded"))
+        checks.check(f"{what}: no plugin of those is loaded", not loaded, ", ".join(loaded))
+
+
+CASES = {"window": case_window, "names": case_names, "engine": case_engine,
+         "plugins": case_plugins}
 
 
 def main():
     if sys.argv[1:] == ["--list-groups"]:  # for the build, which makes one test of each
         print("\n".join(CASES))
         return
-    if len(sys.argv) != 7 or sys.argv[1] not in CASES:
+    if len(sys.argv) != 8 or sys.argv[1] not in CASES:
         sys.exit(__doc__)
-    case, portable, template, probe, fake, icons = sys.argv[1:]
+    case, portable, template, probe, fake, icons, fakes = sys.argv[1:]
     checks = Checks()
     with WorkFolder(f"wine-{case}-") as work, \
             Session(work / "desktop", accessibility=False, window_manager=True) as session:
         run = Run(work, session, portable, template)
         try:
-            CASES[case](run, checks, probe=probe, fake=fake, icons=icons)
+            CASES[case](run, checks, probe=probe, fake=fake, icons=icons, fakes=fakes)
         finally:
             run.prefix.end()
     checks.finish(f"{case}: every check passed")
