@@ -149,6 +149,9 @@ add_custom_command(OUTPUT ${portable_stamp}
             ${notice_files} ${layout} ${CMAKE_CURRENT_LIST_DIR}/MakePortable.cmake
     COMMENT "Laying out the portable folder ${QUILLBROOK_PACKAGE_NAME}"
     VERBATIM)
+# The zip and every MSI are made from the folder by targets of their own,
+# which wait for this one rather than each running the rule above.
+add_custom_target(windows_portable ALL DEPENDS ${portable_stamp})
 
 # --- The zip -----------------------------------------------------------------
 add_custom_command(OUTPUT ${QUILLBROOK_ZIP}
@@ -164,22 +167,61 @@ add_custom_command(OUTPUT ${QUILLBROOK_ZIP}
 # every other file of the folder is listed by wixl-heat.
 file(COPY_FILE ${PROJECT_SOURCE_DIR}/app/icons/quillbrook.ico ${package_dir}/quillbrook.ico
     ONLY_IF_DIFFERENT)
-set(QUILLBROOK_ICON package/quillbrook.ico)
-# One product code per version, the same in every build of it, so that a
-# rebuilt MSI of the same version is the same product to Windows.
+# wixl takes source paths relative to its working directory, the build's top.
+set(QUILLBROOK_MSI_ICON package/quillbrook.ico)
 set(QUILLBROOK_UPGRADE_CODE 563AECB3-FD9A-4FE1-A445-F315A4B3A6AD)
-string(UUID QUILLBROOK_PRODUCT_CODE NAMESPACE ${QUILLBROOK_UPGRADE_CODE}
-    NAME "Quillbrook ${PROJECT_VERSION} win64" TYPE SHA1 UPPER)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/quillbrook.wxs.in ${package_dir}/quillbrook.wxs @ONLY)
-set(file_list ${package_dir}/files.wxs)
-add_custom_command(OUTPUT ${QUILLBROOK_MSI}
-    COMMAND sh -c "find '${QUILLBROOK_PACKAGE_NAME}' -type f ! -path '${QUILLBROOK_PACKAGE_NAME}/quillbrook.exe' | LC_ALL=C sort | '${QUILLBROOK_WIXL_HEAT}' --prefix '${QUILLBROOK_PACKAGE_NAME}/' --directory-ref INSTALLDIR --component-group PackageFiles --var var.SourceDir --win64 > '${file_list}'"
-    # wixl takes source paths relative to its working directory only.
-    COMMAND ${QUILLBROOK_WIXL} --arch x64 -D SourceDir=${QUILLBROOK_PACKAGE_NAME} -D Win64=yes
-            -o ${QUILLBROOK_MSI} ${package_dir}/quillbrook.wxs ${file_list}
-    DEPENDS ${portable_stamp} ${package_dir}/quillbrook.wxs
+set(QUILLBROOK_MSI_FILE_LIST ${package_dir}/files.wxs)
+add_custom_command(OUTPUT ${QUILLBROOK_MSI_FILE_LIST}
+    COMMAND sh -c "find '${QUILLBROOK_PACKAGE_NAME}' -type f ! -path '${QUILLBROOK_PACKAGE_NAME}/quillbrook.exe' | LC_ALL=C sort | '${QUILLBROOK_WIXL_HEAT}' --prefix '${QUILLBROOK_PACKAGE_NAME}/' --directory-ref INSTALLDIR --component-group PackageFiles --var var.SourceDir --win64 > '${QUILLBROOK_MSI_FILE_LIST}'"
+    DEPENDS ${portable_stamp}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    COMMENT "Building ${QUILLBROOK_PACKAGE_NAME}.msi"
     VERBATIM)
+add_custom_target(windows_msi_files DEPENDS ${QUILLBROOK_MSI_FILE_LIST})
+add_dependencies(windows_msi_files windows_portable)
 
-add_custom_target(windows_packages ALL DEPENDS ${QUILLBROOK_ZIP} ${QUILLBROOK_MSI})
+# quillbrook_add_msi(TARGET MSI VERSION): the portable folder as an MSI of
+# product version VERSION, built by TARGET. The packages carry the project's
+# version; the tests build one of a later version too, to upgrade to.
+function(quillbrook_add_msi target msi version)
+    set(QUILLBROOK_MSI_VERSION ${version})
+    set(QUILLBROOK_ICON ${QUILLBROOK_MSI_ICON})
+    # One product code per version, the same in every build of it, so that a
+    # rebuilt MSI of the same version is the same product to Windows.
+    string(UUID QUILLBROOK_PRODUCT_CODE NAMESPACE ${QUILLBROOK_UPGRADE_CODE}
+        NAME "Quillbrook ${version} win64" TYPE SHA1 UPPER)
+    string(UUID QUILLBROOK_ENTRY_COMPONENT_CODE NAMESPACE ${QUILLBROOK_UPGRADE_CODE}
+        NAME "Quillbrook ${version} win64 installed programs entry" TYPE SHA1 UPPER)
+    set(wxs ${package_dir}/quillbrook-${version}.wxs)
+    configure_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/quillbrook.wxs.in ${wxs} @ONLY)
+    add_custom_command(OUTPUT ${msi}
+        COMMAND ${CMAKE_COMMAND} -DWIXL=${QUILLBROOK_WIXL} -DPYTHON=${QUILLBROOK_PYTHON}
+                -DFOLDER=${QUILLBROOK_PACKAGE_NAME} -DWXS=${wxs}
+                -DFILE_LIST=${QUILLBROOK_MSI_FILE_LIST} -DMSI=${msi}
+                -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/BuildMsi.cmake
+        DEPENDS ${portable_stamp} ${wxs} ${QUILLBROOK_MSI_FILE_LIST}
+                ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/BuildMsi.cmake
+                ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/msi-file-versions.py
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+        COMMENT "Building ${msi}"
+        VERBATIM)
+    add_custom_target(${target} ALL DEPENDS ${msi})
+    add_dependencies(${target} windows_msi_files)
+endfunction()
+quillbrook_add_msi(windows_msi ${QUILLBROOK_MSI} ${PROJECT_VERSION})
+
+add_custom_target(windows_packages ALL DEPENDS ${QUILLBROOK_ZIP})
+add_dependencies(windows_packages windows_portable windows_msi)
+
+if(BUILD_TESTING)
+    # The same folder as a later version, which the MSI test upgrades to.
+    set(QUILLBROOK_UPGRADE_TEST_VERSION 1.0.1.0 CACHE STRING
+        "Product version of the MSI that the MSI test upgrades to; above the project's")
+    if(NOT QUILLBROOK_UPGRADE_TEST_VERSION VERSION_GREATER PROJECT_VERSION)
+        message(FATAL_ERROR "QUILLBROOK_UPGRADE_TEST_VERSION ${QUILLBROOK_UPGRADE_TEST_VERSION} "
+            "is no later than ${PROJECT_VERSION}")
+    endif()
+    set(QUILLBROOK_UPGRADE_TEST_MSI
+        ${package_dir}/Quillbrook-${QUILLBROOK_UPGRADE_TEST_VERSION}-upgrade-test.msi)
+    quillbrook_add_msi(windows_upgrade_test_msi ${QUILLBROOK_UPGRADE_TEST_MSI}
+        ${QUILLBROOK_UPGRADE_TEST_VERSION})
+endif()

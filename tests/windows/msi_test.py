@@ -1,8 +1,10 @@
 #!/usr/bin/python3
-"""Installs the MSI into a fresh Wine prefix as a user would, starts the
-program from its Start-menu shortcut, and uninstalls it again:
+"""The MSI as a user gets it, one case at a time:
 
-    msi_test.py MSI PORTABLE_FOLDER ICON SHORTCUT_PROBE TEMPLATE_PREFIX
+    msi_test.py CASE MSI PORTABLE_FOLDER ICON SHORTCUT_PROBE TEMPLATE_PREFIX UPGRADE_MSI
+
+`default`: installs the MSI into a fresh Wine prefix as a user would, starts
+the program from its Start-menu shortcut, and uninstalls it again:
 
 - `msiexec /i MSI /qn` succeeds and puts the portable folder, byte for byte,
   into C:\\Program Files\\Quillbrook;
@@ -12,9 +14,23 @@ program from its Start-menu shortcut, and uninstalls it again:
 - started from that shortcut, the program runs in the install folder, opens
   the names database there (it shows its window and no error box) and ends
   with status 0 when its window is closed;
-- the installed programs list "Quillbrook", version 1.0.0.0, with the icon;
+- the installed programs list "Quillbrook", version 1.0.0.0, with the icon,
+  the install folder, the program's icon and the folder's size;
 - `msiexec /x` succeeds and leaves the prefix's files and registry as they
   were before the install.
+
+`custom-folder`: installed with INSTALLDIR set to a folder whose name has
+spaces and non-ASCII letters, the files go there and nowhere else, the
+installed programs' entry and the registry name that folder, and `msiexec /x`
+empties it and leaves the registry as before.
+
+`upgrade`: installed into that folder, then UPGRADE_MSI (the same folder as a
+later version) installed over it with no folder given: the later version
+lands in the same folder, with no stray files, and is the only Quillbrook the
+installed programs list; its uninstall leaves the prefix as before.
+
+`file-versions` (no Wine): the File table gives every program and DLL that
+carries a version resource its version, and a hash to the other files only.
 
 The prefix is a copy of TEMPLATE_PREFIX (the build's, about 700 MB) in a
 temporary folder, removed at the end.
@@ -34,6 +50,15 @@ from harness import snapshot, wait_until  # noqa: E402
 from prefix import WinePrefix  # noqa: E402
 
 PROGRAM_FILES = pathlib.PurePosixPath("drive_c/Program Files/Quillbrook")
+# A folder a user might choose, in a folder of their own, with a space and
+# letters outside ASCII in its name.
+CUSTOM_PARENT = "Namen für Romane"
+CUSTOM_FOLDER = f"C:\\{CUSTOM_PARENT}\\Quillbrook"
+# The key the MSI keeps its folder in, and the installed programs' entries.
+FOLDER_KEY = "HKLM\\Software\\Quillbrook"
+UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
+# Wine passes a command line to Windows programs in the locale's encoding.
+UTF8 = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8")
 
 
 def fail(message: str) -> None:
@@ -116,15 +141,34 @@ class ShortcutLauncher(WineProgram):
             b"quillbrook.exe" in found[1].lower().split(b"\0")
 
 
+def check_writes_nothing_hidden(msi: str) -> None:
+    """The registry checks leave out the keys Wine writes for itself: the
+    MSI must write none of those, and run no code of its own."""
+    if msi_rows(msi, "ServiceInstall"):
+        fail("the MSI's ServiceInstall table is not empty: the checks below assume it is")
+    for row in msi_rows(msi, "Registry"):
+        _, root, key, *_ = row.split("\t")
+        if root != "2" or key.lower().startswith(("system\\", "hardware\\")):
+            fail(f"the MSI writes the registry where the checks below do not look: {row!r}")
+    for row in msi_rows(msi, "CustomAction"):
+        # Type 51 sets a property from a formatted text, and nothing else.
+        if row.split("\t")[1] != "51":
+            fail(f"the MSI has a custom action that is no property set: {row!r}")
+
+
 def main() -> None:
-    if len(sys.argv) != 6:
+    cases = {"default": default_case, "custom-folder": custom_folder_case,
+             "upgrade": upgrade_case, "file-versions": file_versions_case}
+    if len(sys.argv) != 8 or sys.argv[1] not in cases:
         sys.exit(__doc__)
-    msi, portable, icon, probe, template = sys.argv[1:]
+    cases[sys.argv[1]](*sys.argv[2:])
+    print("PASS")
+
+
+def default_case(msi, portable, icon, probe, template, upgrade) -> None:
     portable = pathlib.Path(portable)
     product_code = msi_property(msi, "ProductCode")
-    for table in ("ServiceInstall", "Registry", "CustomAction"):
-        if msi_rows(msi, table):
-            fail(f"the MSI's {table} table is not empty: the checks below assume it is")
+    check_writes_nothing_hidden(msi)
     with WorkFolder("quillbrook-msi-") as work, \
             Session(work / "desktop", accessibility=False, window_manager=True) as session:
         step("a copy of the build's Wine prefix")
@@ -206,7 +250,13 @@ def main() -> None:
         key = f"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{product_code}"
         values = prefix.registry_values(key)
         for name, value in (("DisplayName", "Quillbrook"), ("DisplayVersion", "1.0.0.0"),
-                            ("Publisher", "The Quillbrook developers")):
+                            ("Publisher", "The Quillbrook developers"),
+                            ("Comments", "Shows one random personal name at a time"),
+                            ("URLInfoAbout", "https://quillbrook.example.org/"),
+                            ("HelpLink", "https://quillbrook.example.org/"),
+                            ("InstallLocation", "C:\\Program Files\\Quillbrook\\"),
+                            ("DisplayIcon", "C:\\Program Files\\Quillbrook\\quillbrook.exe,0"),
+                            ("EstimatedSize", f"{kib(installed):#x}")):
             if values.get(name) != value:
                 fail(f"{key} has {name} {values.get(name)!r}, not {value!r}")
         # The list shows a Windows Installer product's icon from its
@@ -239,7 +289,170 @@ def main() -> None:
         print(f"drive C: ({len(files_after)} entries) and the registry "
               f"({len(registry_after)} keys) are as before the install")
         prefix.end()
-    print("PASS")
+
+
+def kib(folder: pathlib.Path) -> int:
+    """The size of a folder's files in KiB, rounded up, as the installed
+    programs give it."""
+    return -(-sum(p.stat().st_size for p in folder.rglob("*") if p.is_file()) // 1024)
+
+
+def quillbrook_products(prefix) -> list[str]:
+    """The product codes of the installed programs named Quillbrook."""
+    return [line.split("|", 1)[0] for line in prefix.output("uninstaller", "--list").splitlines()
+            if line.endswith("|||Quillbrook")]
+
+
+def install_into_custom_folder(prefix, msi, work) -> pathlib.Path:
+    """Installs MSI with INSTALLDIR set to CUSTOM_FOLDER and checks where its
+    files went; returns that folder."""
+    step(f"msiexec /i {pathlib.Path(msi).name} /qn INSTALLDIR={CUSTOM_FOLDER}")
+    status = prefix.run("msiexec", "/i", prefix.windows_path(msi), "/qn",
+                        f"INSTALLDIR={CUSTOM_FOLDER}", env=UTF8, check=False)
+    if status != 0:
+        fail(f"msiexec /i ended with status {status}")
+    folder = prefix.unix_path(CUSTOM_FOLDER)
+    if not folder.is_dir():
+        fail(f"nothing was installed into {CUSTOM_FOLDER}")
+    return folder
+
+
+def check_installed_in_custom_folder(prefix, folder, portable, product_code, work) -> None:
+    compare_folders(folder, portable)
+    if (prefix.path / PROGRAM_FILES).exists():
+        fail("the install put files into C:\\Program Files\\Quillbrook as well")
+    for key, name, value in (
+            (FOLDER_KEY, "InstallDir", CUSTOM_FOLDER + "\\"),
+            (f"{UNINSTALL_KEY}\\{product_code}", "InstallLocation", CUSTOM_FOLDER + "\\"),
+            (f"{UNINSTALL_KEY}\\{product_code}", "DisplayIcon",
+             CUSTOM_FOLDER + "\\quillbrook.exe,0")):
+        found = prefix.exported_values(key, work).get(name)
+        if found != value:
+            fail(f"{key} has {name} {found!r}, not {value!r}")
+    print(f"{CUSTOM_FOLDER} holds the portable folder's files; the registry and the installed "
+          f"programs' entry name it")
+
+
+def uninstall_leaves_prefix_as_before(prefix, product_code, files_before, registry_before,
+                                      work) -> None:
+    step(f"msiexec /x {product_code} /qn")
+    status = prefix.run("msiexec", "/x", product_code, "/qn", check=False)
+    if status != 0:
+        fail(f"msiexec /x ended with status {status}")
+    if prefix.unix_path(CUSTOM_FOLDER).exists():
+        left = sorted(p.relative_to(prefix.unix_path(CUSTOM_FOLDER)).as_posix()
+                      for p in prefix.unix_path(CUSTOM_FOLDER).rglob("*"))
+        fail(f"the uninstall left {CUSTOM_FOLDER} with {len(left)} entries: {left[:10]}")
+    files_after = snapshot(prefix.path / "drive_c")
+    # The installer's cache folder (as in the default case), and the user's
+    # own folder that held the install folder, which the installer made
+    # for it and leaves empty, as Windows' does.
+    for made in ("windows/Installer", CUSTOM_PARENT):
+        if files_after.get(made) == "folder" and made not in files_before:
+            del files_after[made]
+    left = differences(files_before, files_after)
+    if left:
+        fail("the uninstall left drive C: changed: " + "; ".join(left[:20]))
+    changes = registry_changes(registry_before, prefix.registry(work))
+    if changes:
+        fail("the uninstall left the registry changed: " + "; ".join(changes[:20]))
+    print("the folder is gone, drive C: and the registry are as before the install")
+
+
+def custom_folder_case(msi, portable, icon, probe, template, upgrade) -> None:
+    portable = pathlib.Path(portable)
+    product_code = msi_property(msi, "ProductCode")
+    check_writes_nothing_hidden(msi)
+    with WorkFolder("quillbrook-msi-folder-") as work:
+        prefix = WinePrefix.copy_of(template, work / "prefix")
+        files_before = snapshot(prefix.path / "drive_c")
+        registry_before = prefix.registry(work)
+        folder = install_into_custom_folder(prefix, msi, work)
+        check_installed_in_custom_folder(prefix, folder, portable, product_code, work)
+        uninstall_leaves_prefix_as_before(prefix, product_code, files_before, registry_before,
+                                          work)
+        prefix.end()
+
+
+def upgrade_case(msi, portable, icon, probe, template, upgrade) -> None:
+    portable = pathlib.Path(portable)
+    old_code = msi_property(msi, "ProductCode")
+    new_code = msi_property(upgrade, "ProductCode")
+    old_version = msi_property(msi, "ProductVersion")
+    new_version = msi_property(upgrade, "ProductVersion")
+    if msi_property(upgrade, "UpgradeCode") != msi_property(msi, "UpgradeCode") or \
+            new_code == old_code or [int(n) for n in new_version.split(".")[:3]] <= \
+            [int(n) for n in old_version.split(".")[:3]]:
+        fail(f"{upgrade} is no later version of {msi}: {new_version} as {new_code}")
+    check_writes_nothing_hidden(upgrade)
+    with WorkFolder("quillbrook-msi-upgrade-") as work:
+        prefix = WinePrefix.copy_of(template, work / "prefix")
+        files_before = snapshot(prefix.path / "drive_c")
+        registry_before = prefix.registry(work)
+        folder = install_into_custom_folder(prefix, msi, work)
+        check_installed_in_custom_folder(prefix, folder, portable, old_code, work)
+
+        step(f"msiexec /i {pathlib.Path(upgrade).name} /qn, {old_version} to {new_version}")
+        status = prefix.run("msiexec", "/i", prefix.windows_path(upgrade), "/qn", check=False)
+        if status != 0:
+            fail(f"msiexec /i of the later version ended with status {status}")
+        check_installed_in_custom_folder(prefix, folder, portable, new_code, work)
+        products = quillbrook_products(prefix)
+        if products != [new_code]:
+            fail(f"the installed programs list Quillbrook as {products}, not as {new_code} alone")
+        if prefix.exported_values(f"{UNINSTALL_KEY}\\{old_code}", work):
+            fail(f"the entry of {old_version} ({old_code}) is still there")
+        version = prefix.exported_values(f"{UNINSTALL_KEY}\\{new_code}", work).get(
+            "DisplayVersion")
+        if version != new_version:
+            fail(f"the installed programs give version {version!r}, not {new_version!r}")
+        print(f"{new_version} replaced {old_version} in {CUSTOM_FOLDER}, listed once")
+        uninstall_leaves_prefix_as_before(prefix, new_code, files_before, registry_before, work)
+        prefix.end()
+
+
+# The version each program and DLL of the folder carries, by file name; ""
+# for those built without a version resource (MinGW's C and C++ runtimes).
+FILE_VERSIONS = {
+    "quillbrook.exe": "1.0.0.0",
+    "quillbrook-names.exe": "1.0.0.0",
+    "sqlite3.dll": "3.53.2.0",
+    "Qt6Core.dll": "6.4.2.0",
+    "Qt6Gui.dll": "6.4.2.0",
+    "Qt6Widgets.dll": "6.4.2.0",
+    "qwindows.dll": "6.4.2.0",
+    "qwindowsvistastyle.dll": "6.4.2.0",
+    "libwinpthread-1.dll": "1.0.0.0",
+    "libgcc_s_seh-1.dll": "",
+    "libstdc++-6.dll": "",
+}
+
+
+def file_versions_case(msi, portable, icon, probe, template, upgrade) -> None:
+    hashed = {row.split("\t")[0] for row in msi_rows(msi, "MsiFileHash")}
+    files = [row.split("\t") for row in msi_rows(msi, "File")]
+    if not files:
+        fail("the MSI has no File table")
+    binaries = set()
+    for file_id, _, name, _, version, *_ in files:
+        name = name.split("|")[-1]
+        if name.lower().endswith((".exe", ".dll")):
+            if name not in FILE_VERSIONS:
+                fail(f"{name} is a program or DLL the test does not know: add its version")
+            expected = FILE_VERSIONS[name]
+            binaries.add(name)
+        else:
+            expected = ""
+        if version != expected:
+            fail(f"the File table gives {name} version {version!r}, not {expected!r}")
+        # Windows Installer compares an unversioned file by its hash, and a
+        # versioned one by its version only.
+        if (file_id in hashed) != (expected == ""):
+            fail(f"{name} {'has' if file_id in hashed else 'lacks'} a row in MsiFileHash")
+    if binaries != set(FILE_VERSIONS):
+        fail(f"the MSI lacks {sorted(set(FILE_VERSIONS) - binaries)}")
+    print(f"{len(files)} files, {sum(1 for v in FILE_VERSIONS.values() if v)} of them with "
+          f"versions")
 
 
 def wait_for_adopted(pid: int, timeout: float) -> int:

@@ -117,6 +117,35 @@ class WinePrefix:
                 values[match.group(1)] = match.group(3)
         return values
 
+    def exported_values(self, key: str, scratch: pathlib.Path) -> dict[str, str | int]:
+        """The values of one registry key as `reg export` writes them, which
+        keeps every character (`reg query` prints through the console's code
+        page): strings unquoted, DWORDs as numbers, others as written. Empty
+        when there is no key."""
+        out = pathlib.Path(scratch) / "key.reg"
+        status, _, _ = self._run(["reg", "export", key, self.windows_path(out), "/y"])
+        if status != 0:
+            return {}
+        values = {}
+        keys = 0
+        for line in out.read_text(encoding="utf-16").splitlines():
+            if line.startswith("["):
+                keys += 1  # the key itself, then its subkeys
+                if keys > 1:
+                    break
+            match = re.match(r'^"((?:[^"\\]|\\.)*)"=(.*)$', line)
+            if not match:
+                continue
+            name, value = re.sub(r"\\(.)", r"\1", match.group(1)), match.group(2)
+            if value.startswith('"') and value.endswith('"'):
+                values[name] = re.sub(r"\\(.)", r"\1", value[1:-1])
+            elif value.startswith("dword:"):
+                values[name] = int(value[len("dword:"):], 16)
+            else:
+                values[name] = value
+        out.unlink()
+        return values
+
     def registry(self, scratch: pathlib.Path) -> dict[str, list[str]]:
         """The machine's and the user's registry as `reg export` writes them:
         each key's name with its value lines."""
