@@ -159,6 +159,9 @@ def check_writes_nothing_hidden(msi: str) -> None:
 def main() -> None:
     cases = {"default": default_case, "custom-folder": custom_folder_case,
              "upgrade": upgrade_case, "file-versions": file_versions_case}
+    if sys.argv[1:] == ["--list-groups"]:  # for the build, which makes one test of each
+        print("\n".join(cases))
+        return
     if len(sys.argv) != 8 or sys.argv[1] not in cases:
         sys.exit(__doc__)
     cases[sys.argv[1]](*sys.argv[2:])
