@@ -143,7 +143,8 @@ void GenerateNames(const Options& options, std::uint64_t seed, Output& output, b
     SQLConnection connection(options.namesFile);
     connection.SetConnected(true);
     const Layout layout = LayoutFor(options.shape, options.format);
-    const NamePool pool(connection, ComposeBulkStatement(options.categories, options.gender),
+    const NamePool pool(connection,
+                        ComposeBulkStatement(FilterFor(options.categories, options.gender)),
                         layout.columns);
     if (pool.RowCount() == 0) {
         throw NotEnoughNames("no name in the names file matches these choices");

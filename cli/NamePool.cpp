@@ -1,7 +1,6 @@
 #include "NamePool.h"
 
 #include "Text.h"
-#include "names/Categories.h"
 #include "names/Errors.h"
 #include "names/ResultSet.h"
 #include "names/SQLConnection.h"
@@ -19,37 +18,6 @@ namespace {
 // What one distinct text costs beyond its characters: the string, the hash
 // table's node and bucket while reading.
 constexpr std::size_t kBytesPerText = 96;
-
-} // namespace
-
-BulkStatement ComposeBulkStatement(const std::vector<std::string>& captions, GenderChoice gender) {
-    BulkStatement statement{"SELECT * FROM RNames", {}};
-    std::vector<std::string> values;
-    for (const std::string& caption : captions) {
-        std::string value = ValueSentFor(caption);
-        if (std::find(values.begin(), values.end(), value) == values.end()) {
-            values.push_back(std::move(value));
-        }
-    }
-
-    std::string categoryTerms;
-    for (std::string& value : values) {
-        statement.parameters.push_back(std::move(value));
-        categoryTerms += categoryTerms.empty() ? "(" : " OR ";
-        categoryTerms += "NAME_SET=?" + std::to_string(statement.parameters.size());
-    }
-    if (!categoryTerms.empty()) {
-        statement.text += " WHERE " + categoryTerms + ")";
-    }
-    if (gender != GenderChoice::Either) {
-        statement.parameters.emplace_back(gender == GenderChoice::Male ? "male" : "female");
-        statement.text += categoryTerms.empty() ? " WHERE " : " AND ";
-        statement.text += "(GENDER=?" + std::to_string(statement.parameters.size()) + ")";
-    }
-    return statement;
-}
-
-namespace {
 
 // Looks texts up by view, so that a text already held costs no copy.
 struct TextHash {

@@ -596,6 +596,9 @@ class HostileFilesTest(unittest.TestCase):
     # A file replaced or deleted under a window left open: a run of this
     # program opens, reads and ends, so there is nothing to replace it under.
     NOT_FOR_ONE_RUN = {"replaced", "deleted"}
+    # Qt's plugins: this program loads no Qt.
+    NOT_FOR_THIS_PROGRAM = {"plugins_on_relative_path", "platform_plugin_on_relative_path",
+                            "plugins_beside_program"}
     SHAPES = {None: [], 0: ["--shape", "given"], 1: ["--shape", "surname"], 2: [],
               3: ["--shape", "initial"]}
     BOUND = "the names for these choices take more than 256 MB."
@@ -628,7 +631,8 @@ class HostileFilesTest(unittest.TestCase):
         window_cases = {c.name: c for group in window_table.GROUPS.values() for c in group}
         for case in window_cases.values():
             # The endless view's cases are the one row of MORE below.
-            if case.name in self.NOT_FOR_ONE_RUN or case.make is window_table.make_endless_view:
+            if (case.name in self.NOT_FOR_ONE_RUN | self.NOT_FOR_THIS_PROGRAM
+                    or case.make is window_table.make_endless_view):
                 continue
             yield case, self.SHAPES[case.shape], case.first, {}
         for name, args, shown, options in self.MORE:
