@@ -648,5 +648,42 @@ TEST_F(RepositoryOutsideLists, NoRowOfTheBuiltFileReadsAsAFullNameOfAnyList) {
                                   << Lines(problems);
 }
 
+// The names a blind review of drawn names took for famous people, each in
+// the category it came out of, and the given names it found wrong for their
+// category: none is in the built file, in any spelling the key folds.
+TEST_F(RepositoryOutsideLists, NoRowCarriesANameTheReviewFoundFamousOrWrong) {
+    struct Found {
+        std::string category;
+        std::string given;
+        std::string surname; // empty: the given name alone, for that gender
+        std::string gender;
+    };
+    const std::vector<Found> found{
+        {"American", "Richard", "Petty", ""},       {"American", "David", "Davis", ""},
+        {"American", "Miguel", "Herrera", ""},      {"Arabic", "Walid", "al-Shahri", ""},
+        {"Arabic", "Waleed", "al-Shehri", ""},      {"Eritrean", "Mohammed", "Ali", ""},
+        {"French", "David", "Duval", ""},           {"French", "Colette", "Besson", ""},
+        {"Greenlandish", "Michael", "Poulsen", ""}, {"Hispanic", "Luis", "Hernández", ""},
+        {"Icelandic", "Ólafur", "Skúlason", ""},    {"Icelandic", "Ingibjörg", "Gísladóttir", ""},
+        {"Japanese", "Akira", "Suzuki", ""},        {"Scottish", "Kenneth", "Clark", ""},
+        {"Swedish", "Lena", "Andersson", ""},       {"Welsh", "Robert", "Smith", ""},
+        {"Russian", "Lavrenty", "", "male"},        {"Russian", "Agata", "", "female"},
+        {"Slovenian", "Liljana", "", "female"},     {"Chechen", "Emin", "", "male"},
+        {"Japanese", "Mizuki", "", "male"},         {"Japanese", "Hanako", "", "female"},
+        {"Hungarian", "Tekla", "", "female"},
+    };
+    const auto built = testing::ReadBuiltPeople(QB_NAMES_DATABASE);
+    ASSERT_EQ(built.size(), KnownCategories().size()) << "cannot read " << QB_NAMES_DATABASE;
+    for (const auto& f : found) {
+        int rows = 0;
+        for (const auto& person : built.at(f.category)) {
+            rows += f.surname.empty() ? (person.gender == f.gender && person.given == f.given)
+                                      : RecognitionKey(person.given, person.surname) ==
+                                            RecognitionKey(f.given, f.surname);
+        }
+        EXPECT_EQ(rows, 0) << f.category << ": " << f.given << " " << f.surname << " " << f.gender;
+    }
+}
+
 } // namespace
 } // namespace quillbrook::names_data
