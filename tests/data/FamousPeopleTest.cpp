@@ -650,7 +650,8 @@ TEST_F(RepositoryOutsideLists, NoRowOfTheBuiltFileReadsAsAFullNameOfAnyList) {
 
 // The names a blind review of drawn names took for famous people, each in
 // the category it came out of, and the given names it found wrong for their
-// category: none is in the built file, in any spelling the key folds.
+// category: each famous one is in a list, and none is in the built file, in
+// any spelling the key folds.
 TEST_F(RepositoryOutsideLists, NoRowCarriesANameTheReviewFoundFamousOrWrong) {
     struct Found {
         std::string category;
@@ -672,6 +673,14 @@ TEST_F(RepositoryOutsideLists, NoRowCarriesANameTheReviewFoundFamousOrWrong) {
         {"Japanese", "Mizuki", "", "male"},         {"Japanese", "Hanako", "", "female"},
         {"Hungarian", "Tekla", "", "female"},
     };
+    // Each famous one is listed, so that it stays out whatever the draws.
+    RefusedNames refused;
+    refused.AddLists(famous_);
+    refused.AddLists(outside_);
+    for (const auto& f : found) {
+        EXPECT_TRUE(f.surname.empty() || refused.Holders(f.given, f.surname) != nullptr)
+            << f.given << " " << f.surname << " is in no list";
+    }
     const auto built = testing::ReadBuiltPeople(QB_NAMES_DATABASE);
     ASSERT_EQ(built.size(), KnownCategories().size()) << "cannot read " << QB_NAMES_DATABASE;
     for (const auto& f : found) {
