@@ -7,11 +7,10 @@ The script's rule for which words are a given name and a surname is checked on
 a table of WordNet's own words, so that a change to it shows here and not only
 as a longer or shorter list."""
 
-import importlib.util
+import contextlib
 import io
 import pathlib
 import sys
-import contextlib
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 SCRIPT = ROOT / "data" / "tool" / "wordnet_people.py"
@@ -49,10 +48,10 @@ SYNSETS = (
 
 
 def load_script():
-    spec = importlib.util.spec_from_file_location("wordnet_people", SCRIPT)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    sys.path.insert(0, str(SCRIPT.parent))
+    import wordnet_people  # pylint: disable=import-outside-toplevel
+
+    return wordnet_people
 
 
 def main():
