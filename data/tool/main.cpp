@@ -2,7 +2,8 @@
 //   quillbrook-build-names --sources DIR --output FILE
 //                          [--rows N] [--cap-per-mille C] [--seed S]
 // DIR holds one <NAME_SET>.tsv per category, a famous folder of well-known
-// people whose full names no row may carry, and a LICENSES folder whose files
+// people whose full names no row may carry (one list per category), an outside
+// folder of such lists derived from outside sources, and a LICENSES folder whose files
 // travel inside the database. Any fault in a source is reported as
 // file:line: problem and fails the run without touching FILE.
 
@@ -103,8 +104,13 @@ int Run(int argc, char** argv) {
 
     std::vector<std::string> errors;
     const auto sources = ReadSourceDirectory(*sourcesDir, errors);
-    options.refusedFullNames =
-        FullNamesOf(ReadFamousDirectory(*sourcesDir / std::string(kFamousFolder), errors));
+    // The hand lists first, then the outside ones: each refusal is logged
+    // under every list that holds the name, in this order.
+    auto famousLists = ReadFamousDirectory(*sourcesDir / std::string(kFamousFolder), errors);
+    auto outsideLists = ReadOutsideDirectory(*sourcesDir / std::string(kOutsideFolder), errors);
+    famousLists.insert(famousLists.end(), std::make_move_iterator(outsideLists.begin()),
+                       std::make_move_iterator(outsideLists.end()));
+    options.refusedFullNames.AddLists(famousLists);
     if (!errors.empty()) {
         for (const auto& error : errors) {
             std::cerr << error << '\n';
@@ -125,14 +131,23 @@ int Run(int argc, char** argv) {
     }
 
     std::vector<Person> people;
+    BuildReport report;
     for (const auto& source : sources) {
-        auto category = BuildPeople(source, options);
+        auto category = BuildPeople(source, options, &report);
         people.insert(people.end(), std::make_move_iterator(category.begin()),
                       std::make_move_iterator(category.end()));
     }
     WriteDatabase(*output, people, sources, ReadNotices(*sourcesDir / "LICENSES"));
     std::cout << output->string() << ": " << sources.size() << " categories, "
               << options.rowsPerGender << " people per category and gender\n";
+    // How many draws each list turned away: a name of two lists counts for both.
+    for (const auto& list : famousLists) {
+        const auto it = report.refusedByList.find(list.label);
+        const long refused = it == report.refusedByList.end() ? 0 : it->second;
+        std::cout << list.label << ": " << refused
+                  << (refused == 1 ? " drawn person" : " drawn people") << " refused, of "
+                  << list.people.size() << " listed\n";
+    }
     return 0;
 }
 
