@@ -529,14 +529,14 @@ def signalled(number):
 
 
 def signalled_while_busy(number):
-    """An end that presses "Generate Name", waits until the statement holds
-    the window (it answers no ping), and sends the program signal NUMBER;
+    """An end that presses "Generate Name", waits until the statement runs,
+    and sends the program signal NUMBER;
     the exit status, or None if it still runs 3 s later: the statement
     alone would hold it up to 10 s."""
     def end(app):
         drive(app, Person(app.display)).generate()
-        if not wait_until(lambda: not app.responds(timeout=0.3), 5):
-            raise RuntimeError("the press never made the window busy")
+        if not wait_until(app.busy, 5):
+            raise RuntimeError("the press never started a statement")
         os.kill(app.pid, number)
         return app.wait_exit(3)
     return end
@@ -589,10 +589,9 @@ def signalled_twice_while_busy(number):
         window = drive(app, Person(app.display))
         window.choose_gender(1)
         window.generate()
-        # The click arms the window's timer, whose tick runs the statement:
-        # from then on a ping goes unanswered.
-        if not wait_until(lambda: not app.responds(timeout=1), 5):
-            return "none: it kept answering, instead of running the statement"
+        # The click arms the window's timer, whose tick runs the statement.
+        if not wait_until(app.busy, 5):
+            return "none: the press never started a statement"
         os.kill(app.pid, number)
         handled = wait_until(lambda: not catches(app.pid, number), 2, interval=0.0002)
         os.kill(app.pid, signal.SIGSTOP)
