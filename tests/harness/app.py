@@ -80,14 +80,17 @@ class App:
         its answer comes after it handled all input sent to it before."""
         return self.display.ping(window or self.main_window(), timeout)
 
-    def busy(self, samples=5, interval=0.005):
-        """Whether one of the program's threads runs through SAMPLES looks at
-        /proc, INTERVAL seconds apart: a statement under way keeps its thread
-        running (or waiting on the disk) without a pause, where a thread
-        that only answers events sleeps between them. A runnable thread the
-        machine is too loaded to run still reads as running, so the answer
-        does not depend on the machine's speed."""
-        running = None
+    def busy(self, samples=5, interval=0.01):
+        """Whether one of the program's threads is running a statement, from
+        SAMPLES looks at /proc, INTERVAL seconds apart: the thread of a
+        statement under way is running (or waiting on the disk) at every
+        look, or, where it also waits now and then (under Wine it does), runs
+        at least a quarter of the time between the first look and the last;
+        a thread that only answers events sleeps between them and runs for
+        microseconds. A thread waiting for a loaded machine's
+        processor still reads as running, so the answer does not depend on
+        the machine's speed."""
+        running, first, last = None, {}, {}
         for sample in range(samples):
             if sample:
                 time.sleep(interval)
@@ -104,10 +107,16 @@ class App:
                     continue
                 if state in ("R", "D"):
                     now.add(task.name)
+                try:
+                    # Nanoseconds run so far, where the kernel keeps the figure.
+                    ran = int((task / "schedstat").read_text().split()[0])
+                except (OSError, IndexError, ValueError):
+                    continue
+                first.setdefault(task.name, ran)
+                last[task.name] = ran
             running = now if running is None else running & now
-            if not running:
-                return False
-        return True
+        window_ns = (samples - 1) * interval * 1e9
+        return bool(running) or any(last[t] - first[t] >= window_ns / 4 for t in last)
 
     def settle(self, timeout=10, window=None):
         """Waits, at most TIMEOUT seconds, until the program has handled all
