@@ -612,6 +612,38 @@ def signalled_twice_while_busy(number):
     return end
 
 
+def answers_pings_while_busy(app):
+    """An end that asks for a woman's name, whose statement the endless part
+    of the view runs to its 10 s bound, and meanwhile sends the window a
+    _NET_WM_PING every quarter of a second for 4 s, as a window manager does
+    to tell whether a window is alive: each must be answered within 1 s, where
+    the statement alone would hold the answer back until it stops. Then the
+    statement must still end in its box, and the close end the program. The
+    exit status, or what went wrong."""
+    window = drive(app, Person(app.display))
+    window.choose_gender(1)
+    window.generate()
+    if not wait_until(app.busy, 5):
+        return "none: the press never started a statement"
+    unanswered = []
+    for ping in range(16):
+        sent = time.monotonic()
+        if not app.responds(timeout=1):
+            unanswered.append(ping + 1)
+        time.sleep(max(0.0, 0.25 - (time.monotonic() - sent)))
+    if unanswered:
+        app.settle(15)
+        app.stop()
+        return f"none: pings {unanswered} of 16 went unanswered for 1 s"
+    if not app.busy():
+        return "none: the statement had ended before the last ping"
+    shown, _ = observe(app, window, box("interrupted."), 15)
+    if shown != box("interrupted."):
+        app.stop()
+        return f"none: after the statement the window showed '{short(shown)}'"
+    return close_window(app)
+
+
 def placed_on_screen(app):
     """A problem if the window's frame is not where it belongs: centred on the
     screen where it fits, its top-left corner on the screen where not."""
@@ -809,6 +841,8 @@ GROUPS = {
         Case("sigterm_twice_while_busy", make_endless_for_women, NOTHING, ANN, ANN,
              end=signalled_twice_while_busy(signal.SIGTERM), status=-signal.SIGTERM,
              windows=False),
+        Case("pinged_while_busy", make_endless_for_women, NOTHING, ANN, ANN,
+             end=answers_pings_while_busy, session={"window_manager": True}, windows=False),
     ],
     "screens": [
         on_screen(size, scale, window_manager)

@@ -7,7 +7,8 @@ window by keyboard in its fixed tab order (Windows' accessibility does not reach
 window manager's close button does and expects status 0 and the working
 folder's bytes unchanged.
 
-    window_under_wine.py CASE PORTABLE_FOLDER TEMPLATE_PREFIX WINDOW_PROBE FAKE_ENGINE ICONS
+    window_under_wine.py CASE PORTABLE_FOLDER TEMPLATE_PREFIX WINDOW_PROBE FAKE_ENGINE ICONS \
+        HUNG_PROBE
 
 Cases:
   window     the window maps with the caption "Quillbrook", a client area of
@@ -23,7 +24,12 @@ Cases:
              "sqlite3.dll not found." (copied with Ctrl+C), even with a
              working sqlite3.dll in the working folder, which is never loaded;
              with an impostor sqlite3.dll (FAKE_ENGINE) in the working folder
-             and the real one beside the program, names come as usual.
+             and the real one beside the program, names come as usual;
+  busy       on a names file whose view never ends, a press runs its statement
+             to the 10 s bound, and meanwhile Windows never calls the window
+             hung (IsHungAppWindow, asked over and over by HUNG_PROBE for
+             9 s of it, where Windows' rule is 5 s without a message); then
+             "interrupted." as before, and the close ends the program.
 """
 
 import shutil
@@ -38,7 +44,7 @@ sys.path.insert(0, str(here.parents[2]))
 sys.path.insert(0, str(here.parents[2] / "windows"))
 
 from harness import (Checks, Person, Session, WineProgram, WorkFolder, differences,  # noqa: E402
-                     drive, fail, snapshot)
+                     drive, fail, snapshot, wait_until)
 from prefix import DLL_OVERRIDES, WinePrefix  # noqa: E402
 
 NAMES = "DurizeDodur.sqlite"
@@ -249,19 +255,51 @@ def case_engine(run, checks, fake, **_):
     run.finish(checks, app, folder, before)
 
 
-CASES = {"window": case_window, "names": case_names, "engine": case_engine}
+def make_endless_view(names_file):
+    with sqlite3.connect(names_file) as db:
+        db.executescript("""CREATE VIEW RNames AS
+            WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r)
+            SELECT 'American' AS NAME_SET, 'male' AS GENDER, 'Ann' AS GivenName,
+                   'B' AS MiddleInitial, 'Lee' || n AS Surname FROM r;""")
+    db.close()
+
+
+def case_busy(run, checks, hung_probe, **_):
+    folder = run.folder("busy", names_file=False)
+    make_endless_view(folder / NAMES)
+    before = snapshot(folder)
+    app, window, _ = run.start(folder)
+    window.generate()
+    pressed = time.monotonic()
+    checks.check("the press starts the statement", wait_until(app.busy, 5))
+    # Wine takes a second or so to start the probe, and the statement stops
+    # 10 s after the press.
+    code, read = run.prefix.status_and_output(hung_probe, TITLE, "9",
+                                              env=run.session.environment())
+    print(f"while the statement ran: {read.strip()}, ended {time.monotonic() - pressed:.1f} s"
+          " after the press", flush=True)
+    checks.check("Windows never calls the window hung while the statement runs",
+                 code == 0 and "hung=0" in read, read.strip() or f"status {code}")
+    at_end = shown(app, window)
+    checks.check('the statement still ends in "interrupted."', at_end == ("box", "interrupted."),
+                 at_end)
+    run.finish(checks, app, folder, before)
+
+
+CASES = {"window": case_window, "names": case_names, "engine": case_engine, "busy": case_busy}
 
 
 def main():
-    if len(sys.argv) != 7 or sys.argv[1] not in CASES:
+    if len(sys.argv) != 8 or sys.argv[1] not in CASES:
         sys.exit(__doc__)
-    case, portable, template, probe, fake, icons = sys.argv[1:]
+    case, portable, template, probe, fake, icons, hung_probe = sys.argv[1:]
     checks = Checks()
     with WorkFolder(f"wine-{case}-") as work, \
             Session(work / "desktop", accessibility=False, window_manager=True) as session:
         run = Run(work, session, portable, template)
         try:
-            CASES[case](run, checks, probe=probe, fake=fake, icons=icons)
+            CASES[case](run, checks, probe=probe, fake=fake, icons=icons,
+                        hung_probe=hung_probe)
         finally:
             run.prefix.end()
     checks.finish(f"{case}: every check passed")
