@@ -617,9 +617,12 @@ def answers_pings_while_busy(app):
     of the view runs to its 10 s bound, and meanwhile sends the window a
     _NET_WM_PING every quarter of a second for 4 s, as a window manager does
     to tell whether a window is alive: each must be answered within 1 s, where
-    the statement alone would hold the answer back until it stops. Then the
-    statement must still end in its box, and the close end the program. The
-    exit status, or what went wrong."""
+    the statement alone would hold the answer back until it stops. A click on
+    "Specific Categories:" still during the statement must not be taken then
+    (the accessibility tree, which the window still answers, shows the radio
+    button unchecked half a second later). Then the statement must still end
+    in its box, and the close end the program. The exit status, or what went
+    wrong."""
     window = drive(app, Person(app.display))
     window.choose_gender(1)
     window.generate()
@@ -637,6 +640,16 @@ def answers_pings_while_busy(app):
         return f"none: pings {unanswered} of 16 went unanswered for 1 s"
     if not app.busy():
         return "none: the statement had ended before the last ping"
+    specific = app.tree().control("radio button", name="Specific Categories:")
+    window.person.click(specific.point())
+    time.sleep(0.5)
+    taken = specific.has_state("CHECKED")
+    if not app.busy():
+        return "none: the statement had ended before the click was looked at"
+    if taken:
+        app.settle(15)
+        app.stop()
+        return "none: a click during the statement was taken while it ran"
     shown, _ = observe(app, window, box("interrupted."), 15)
     if shown != box("interrupted."):
         app.stop()
