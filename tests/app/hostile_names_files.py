@@ -613,7 +613,7 @@ def signalled_twice_while_busy(number):
 
 
 def answers_pings_while_busy(app):
-    """An end that asks for a woman's name, whose statement the endless part
+    """An end that asks for a woman's name, whose statement the endless half
     of the view runs to its 10 s bound, and meanwhile sends the window a
     _NET_WM_PING every quarter of a second for 4 s, as a window manager does
     to tell whether a window is alive: each must be answered within 1 s, where
