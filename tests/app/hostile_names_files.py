@@ -566,14 +566,14 @@ def signalled(number):
 
 
 def signalled_while_busy(number):
-    """An end that presses "Generate Name", waits until the statement holds
-    the window (it answers no ping), and sends the program signal NUMBER;
+    """An end that presses "Generate Name", waits until the statement runs,
+    and sends the program signal NUMBER;
     the exit status, or None if it still runs 3 s later: the statement
     alone would hold it up to 10 s."""
     def end(app):
         drive(app, Person(app.display)).generate()
-        if not wait_until(lambda: not app.responds(timeout=0.3), 5):
-            raise RuntimeError("the press never made the window busy")
+        if not wait_until(app.busy, 5):
+            raise RuntimeError("the press never started a statement")
         os.kill(app.pid, number)
         return app.wait_exit(3)
     return end
@@ -626,10 +626,9 @@ def signalled_twice_while_busy(number):
         window = drive(app, Person(app.display))
         window.choose_gender(1)
         window.generate()
-        # The click arms the window's timer, whose tick runs the statement:
-        # from then on a ping goes unanswered.
-        if not wait_until(lambda: not app.responds(timeout=1), 5):
-            return "none: it kept answering, instead of running the statement"
+        # The click arms the window's timer, whose tick runs the statement.
+        if not wait_until(app.busy, 5):
+            return "none: the press never started a statement"
         os.kill(app.pid, number)
         handled = wait_until(lambda: not catches(app.pid, number), 2, interval=0.0002)
         os.kill(app.pid, signal.SIGSTOP)
@@ -648,6 +647,51 @@ def signalled_twice_while_busy(number):
             return "none: it lived on after the second signal"
         return status
     return end
+
+
+def answers_pings_while_busy(app):
+    """An end that asks for a woman's name, whose statement the endless half
+    of the view runs to its 10 s bound, and meanwhile sends the window a
+    _NET_WM_PING every quarter of a second for 4 s, as a window manager does
+    to tell whether a window is alive: each must be answered within 1 s, where
+    the statement alone would hold the answer back until it stops. A click on
+    "Specific Categories:" still during the statement must not be taken then
+    (the accessibility tree, which the window still answers, shows the radio
+    button unchecked half a second later). Then the statement must still end
+    in its box, and the close end the program. The exit status, or what went
+    wrong."""
+    window = drive(app, Person(app.display))
+    window.choose_gender(1)
+    window.generate()
+    if not wait_until(app.busy, 5):
+        return "none: the press never started a statement"
+    unanswered = []
+    for ping in range(16):
+        sent = time.monotonic()
+        if not app.responds(timeout=1):
+            unanswered.append(ping + 1)
+        time.sleep(max(0.0, 0.25 - (time.monotonic() - sent)))
+    if unanswered:
+        app.settle(15)
+        app.stop()
+        return f"none: pings {unanswered} of 16 went unanswered for 1 s"
+    if not app.busy():
+        return "none: the statement had ended before the last ping"
+    specific = app.tree().control("radio button", name="Specific Categories:")
+    window.person.click(specific.point())
+    time.sleep(0.5)
+    taken = specific.has_state("CHECKED")
+    if not app.busy():
+        return "none: the statement had ended before the click was looked at"
+    if taken:
+        app.settle(15)
+        app.stop()
+        return "none: a click during the statement was taken while it ran"
+    shown, _ = observe(app, window, box("interrupted."), 15)
+    if shown != box("interrupted."):
+        app.stop()
+        return f"none: after the statement the window showed '{short(shown)}'"
+    return close_window(app)
 
 
 def placed_on_screen(app):
@@ -859,6 +903,8 @@ GROUPS = {
         Case("sigterm_twice_while_busy", make_endless_for_women, NOTHING, ANN, ANN,
              end=signalled_twice_while_busy(signal.SIGTERM), status=-signal.SIGTERM,
              windows=False),
+        Case("pinged_while_busy", make_endless_for_women, NOTHING, ANN, ANN,
+             end=answers_pings_while_busy, session={"window_manager": True}, windows=False),
     ],
     "screens": [
         on_screen(size, scale, window_manager)
