@@ -151,16 +151,10 @@ TEST_F(Frequencies, NoCapHoldsTheCommonestNamesOfAWeightedListAtOneHeight) {
 //
 //   Surnames of 1,000 people: commonest Sato 1.53 %; 682 distinct
 //   Surnames of 1,000 people: commonest Nowak 0.53 %; 850 distinct; endings -ski -ska 30.0 %
-//
-// Where the commonest surname is so rare that 2,000 people carry it only a few
-// times, the commonest of any 2,000 is whichever chance favours, and the notes
-// add the share it takes in a draw of 2,000 from the published table:
-//
-//   Surnames of 1,000 people: commonest Rossi 0.13 %, 0.20 % of a draw of 2,000; 993 distinct
+
 struct PublishedSurnames {
     std::string commonest;
     double sharePercent = 0;
-    std::optional<double> drawPercent; // the commonest of a draw of 2,000, where stated
     int distinct = 0;
     std::vector<std::string> endings;
     double endingsPercent = 0;
@@ -172,8 +166,7 @@ constexpr const char* kSurnameFiguresLead = "Surnames of 1,000 people: ";
 // write the line in another form (`malformed` then says which).
 std::optional<PublishedSurnames> ReadPublishedSurnames(const std::string& notes, bool& malformed) {
     static const std::regex line(
-        R"(^Surnames of 1,000 people: commonest (.+?) ([0-9]+(?:\.[0-9]+)?) %)"
-        R"((?:, ([0-9]+(?:\.[0-9]+)?) % of a draw of 2,000)?; ([0-9]+) distinct)"
+        R"(^Surnames of 1,000 people: commonest (.+?) ([0-9]+(?:\.[0-9]+)?) %; ([0-9]+) distinct)"
         R"((?:; endings ((?:-[^ ]+ )+)([0-9]+(?:\.[0-9]+)?) %)?$)");
     malformed = false;
     std::stringstream lines(notes);
@@ -189,16 +182,13 @@ std::optional<PublishedSurnames> ReadPublishedSurnames(const std::string& notes,
         PublishedSurnames figures;
         figures.commonest = match[1].str();
         figures.sharePercent = std::stod(match[2].str());
-        if (match[3].matched) {
-            figures.drawPercent = std::stod(match[3].str());
-        }
-        figures.distinct = std::stoi(match[4].str());
-        std::stringstream endings(match[5].str());
+        figures.distinct = std::stoi(match[3].str());
+        std::stringstream endings(match[4].str());
         for (std::string ending; endings >> ending;) {
             figures.endings.push_back(ending.substr(1));
         }
-        if (match[6].matched) {
-            figures.endingsPercent = std::stod(match[6].str());
+        if (match[5].matched) {
+            figures.endingsPercent = std::stod(match[5].str());
         }
         return figures;
     }
@@ -270,27 +260,16 @@ TEST_P(PublishedSurnameShape, TheBuiltFileCarriesTheSurnamesInTheShapeOfThePubli
     const double total = static_cast<double>(rows.size());
     const double topPercent = 100.0 * top->second / total;
     const double namedPercent = 100.0 * bearers[published->commonest] / total;
-    std::printf("%-10s commonest %s %.2f %%, %s %.2f %% (published %.2f %%, %.2f %% in a draw "
-                "of 2,000)\n",
-                category.c_str(), top->first.c_str(), topPercent, published->commonest.c_str(),
-                namedPercent, published->sharePercent,
-                published->drawPercent.value_or(published->sharePercent));
-    // Within a factor of 1.5 either way: whichever the file makes commonest,
-    // of the commonest a draw of 2,000 shows where the notes state it; and the
-    // named surname of its published share, where that share gives it at
-    // least 10 of the rows, so that chance moves its count by a third at most.
-    const double commonestPercent = published->drawPercent.value_or(published->sharePercent);
-    EXPECT_LE(topPercent, 1.5 * commonestPercent) << category << " " << top->first;
-    EXPECT_GE(topPercent, commonestPercent / 1.5) << category << " " << top->first;
-    if (published->sharePercent / 100.0 * total >= 10.0) {
-        EXPECT_LE(namedPercent, 1.5 * published->sharePercent)
-            << category << " " << published->commonest;
-        EXPECT_GE(namedPercent, published->sharePercent / 1.5)
-            << category << " " << published->commonest;
-    } else {
-        EXPECT_TRUE(published->drawPercent.has_value())
-            << category << ": " << published->commonest << " stands on fewer than 10 of the "
-            << "rows; the notes must state the commonest of a draw of 2,000";
+    std::printf("%-10s commonest %s %.2f %%, %s %.2f %% (published %.2f %%)\n", category.c_str(),
+                top->first.c_str(), topPercent, published->commonest.c_str(), namedPercent,
+                published->sharePercent);
+    // Within a factor of 1.5 either way, for the named surname and for
+    // whichever the file makes commonest.
+    for (const auto& [name, percent] :
+         {std::pair<std::string, double>{published->commonest, namedPercent},
+          {top->first, topPercent}}) {
+        EXPECT_LE(percent, 1.5 * published->sharePercent) << category << " " << name;
+        EXPECT_GE(percent, published->sharePercent / 1.5) << category << " " << name;
     }
 
     const auto draw = FixedDraw(rows, 1000);
