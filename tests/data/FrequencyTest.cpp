@@ -203,7 +203,7 @@ std::string NotesOf(const std::string& category) {
 // The categories whose surnames follow a published count; each one's notes
 // state its figures.
 const std::vector<std::string>& CategoriesWithPublishedSurnames() {
-    static const std::vector<std::string> categories{"Japanese", "Italian"};
+    static const std::vector<std::string> categories{"Japanese", "Italian", "German"};
     return categories;
 }
 
