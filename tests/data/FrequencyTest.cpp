@@ -318,5 +318,56 @@ TEST(PublishedSurnames, EveryCategoryWhoseNotesStateSurnameFiguresIsChecked) {
     EXPECT_TRUE(problems.empty()) << Lines(problems);
 }
 
+// A given name whose share of a generation-weighted list the notes estimate,
+// in one line of a fixed form, holds that share in the built file within a
+// factor of 1.5:
+//
+//   Given names of 1,000 women: Erzsébet 1.66 %
+TEST(PublishedSurnames, EachGivenNameShareTheNotesStateHoldsInTheBuiltFile) {
+    static const std::regex line(
+        R"(^Given names of 1,000 (men|women): (.+) ([0-9]+(?:\.[0-9]+)?) %$)");
+    const auto people = testing::ReadBuiltPeople(QB_NAMES_DATABASE);
+    std::vector<std::string> problems;
+    int stated = 0;
+    for (const auto& category : KnownCategories()) {
+        std::stringstream lines(NotesOf(category));
+        for (std::string text; std::getline(lines, text);) {
+            std::smatch match;
+            if (text.rfind("Given names of 1,000 ", 0) != 0) {
+                continue;
+            }
+            if (!std::regex_match(text, match, line)) {
+                problems.push_back(category + ": \"" + text +
+                                   "\" is not in the form the test reads");
+                continue;
+            }
+            ++stated;
+            const std::string gender = match[1].str() == "men" ? "male" : "female";
+            const std::string name = match[2].str();
+            const double published = std::stod(match[3].str());
+            int rows = 0;
+            int bearers = 0;
+            const auto found = people.find(category);
+            for (const auto& person :
+                 found == people.end() ? std::vector<testing::BuiltPerson>{} : found->second) {
+                if (person.gender == gender) {
+                    ++rows;
+                    bearers += person.given == name ? 1 : 0;
+                }
+            }
+            const double percent = rows > 0 ? 100.0 * bearers / rows : 0.0;
+            std::printf("%-10s %-6s %s %.2f %% (the notes: %.2f %%)\n", category.c_str(),
+                        gender.c_str(), name.c_str(), percent, published);
+            if (percent > 1.5 * published || percent < published / 1.5) {
+                problems.push_back(category + " " + gender + " " + name + ": " +
+                                   std::to_string(percent) + " %, the notes " +
+                                   std::to_string(published) + " %");
+            }
+        }
+    }
+    EXPECT_GT(stated, 0);
+    EXPECT_TRUE(problems.empty()) << Lines(problems);
+}
+
 } // namespace
 } // namespace quillbrook::names_data
