@@ -203,7 +203,7 @@ std::string NotesOf(const std::string& category) {
 // The categories whose surnames follow a published count; each one's notes
 // state its figures.
 const std::vector<std::string>& CategoriesWithPublishedSurnames() {
-    static const std::vector<std::string> categories{"Japanese", "Italian", "German"};
+    static const std::vector<std::string> categories{"Japanese", "Italian", "German", "Polish"};
     return categories;
 }
 
@@ -323,7 +323,7 @@ TEST(PublishedSurnames, EveryCategoryWhoseNotesStateSurnameFiguresIsChecked) {
 // factor of 1.5:
 //
 //   Given names of 1,000 women: Erzsébet 1.66 %
-TEST(PublishedSurnames, EachGivenNameShareTheNotesStateHoldsInTheBuiltFile) {
+TEST(PublishedGivenNames, EachGivenNameShareTheNotesStateHoldsInTheBuiltFile) {
     static const std::regex line(
         R"(^Given names of 1,000 (men|women): (.+) ([0-9]+(?:\.[0-9]+)?) %$)");
     const auto people = testing::ReadBuiltPeople(QB_NAMES_DATABASE);
