@@ -46,15 +46,9 @@ NamePool::NamePool(SQLConnection& connection, const BulkStatement& statement,
     auto takeColumns = [&](const std::vector<std::string>& names) {
         // The window's own look-up by name, so that a column is found, or not,
         // exactly as it is there.
-        std::vector<Field> fields;
-        for (const std::string& name : names) {
-            fields.emplace_back(name, std::string());
-        }
-        const ResultSet result(std::move(fields), false);
         for (std::string_view column : columns_) {
             try {
-                const Field& field = result.FieldByName(column);
-                positions.push_back(static_cast<std::size_t>(&field - result.Fields().data()));
+                positions.push_back(FindColumn(names, column));
             } catch (const FieldNotFound& notFound) {
                 missing = notFound;
                 return;
