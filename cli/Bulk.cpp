@@ -188,6 +188,7 @@ int RunProgram(const std::vector<std::string>& arguments, std::FILE* out, std::F
         options = ParseOptions(arguments);
     } catch (const UsageError& usage) {
         WriteError(err, errIsTerminal, usage.what());
+        WriteLine(err, TryHelpLine(kProgram));
         return 2;
     }
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "names/CommandLine.h"
 #include "names/SQLConnection.h"
 #include "names/Selection.h"
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,14 +30,8 @@ struct Options {
     Format format = Format::Text;
 };
 
-// A command line that asks for something the program does not offer. what()
-// is the whole message for the user.
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Reads the arguments after the program's name. Throws UsageError.
+// Reads the arguments after the program's name. Throws UsageError
+// (names/CommandLine.h).
 Options ParseOptions(const std::vector<std::string>& arguments);
 
 // The text of --help.

@@ -118,6 +118,8 @@ class OptionsTest(unittest.TestCase):
              ["Welsh"], "either"),
             ("several", ["-c", "Czech", "-c", "ENGLISH", "-c", "Dutch", "--gender=either"],
              ["Czech", "Welsh", "Dutch"], "either"),
+            ("abbreviated options", ["--cat=japanese", "--gen", "female"], ["Japanese"],
+             "female"),
         ]
         for name, args, categories, gender in cases:
             with self.subTest(name):
@@ -152,7 +154,8 @@ class OptionsTest(unittest.TestCase):
 
     def test_the_count_in_each_spelling(self):
         cases = [([], 1), (["-n", "7"], 7), (["-n7"], 7), (["--count", "7"], 7),
-                 (["--count=007"], 7), (["-n", "3", "-n", "5"], 5)]
+                 (["--count=007"], 7), (["-n", "3", "-n", "5"], 5), (["--co", "4"], 4),
+                 (["--cou=4"], 4), (["-n", "3", "--"], 3)]
         for args, lines in cases:
             with self.subTest(args):
                 done = run(args, cwd=SHIPPED_DIR)
@@ -194,7 +197,8 @@ class OptionsTest(unittest.TestCase):
                        b"-h, --help", b"--version", b"10000000", b"(default 1)",
                        b"(default full)", b"(default male)", b"(default text)"]:
             self.assertIn(option, done.out)
-        self.assertEqual(run(["-h"], cwd="/").out, done.out)
+        for spelling in [["-h"], ["--he"], ["-hn", "5"], ["-n5", "--help", "-c", "Czech"]]:
+            self.assertEqual(run(spelling, cwd="/"), Run(0, done.out, b""), spelling)
         self.assertEqual(run(["--version"], cwd="/"), Run(0, b"quillbrook-names 1.0.0.0\n", b""))
 
     def test_without_a_seed_runs_differ(self):
@@ -212,7 +216,17 @@ class ErrorsTest(unittest.TestCase):
             (["--colour"], "unknown option '--colour'"),
             (["-x"], "unknown option '-x'"),
             (["--count5"], "unknown option '--count5'"),
-            (["-"], "unknown option '-'"),
+            (["-"], "unexpected argument '-'"),
+            (["--", "-n", "3"], "unexpected argument '-n'"),
+            (["-n", "3", "--", "--"], "unexpected argument '--'"),
+            (["--c", "5"], "ambiguous option '--c': --count or --category"),
+            (["--s=1"], "ambiguous option '--s': --shape or --seed"),
+            (["--cou"], "option '--count' needs a value"),
+            (["--unique=yes"], "option '--unique' takes no value"),
+            (["--colour=red"], "unknown option '--colour'"),
+            (["-hx"], "unknown option '-x'"),
+            (["-hn"], "option '-n' needs a value"),
+            (["-é"], "unknown option '-é'"),
             (["names"], "unexpected argument 'names'"),
             (["xn5"], "unexpected argument 'xn5'"),
             ([""], "unexpected argument ''"),
@@ -245,8 +259,9 @@ class ErrorsTest(unittest.TestCase):
         with WorkFolder() as folder:  # no names file here: usage comes first
             for args, message in cases:
                 with self.subTest(args):
-                    self.assertEqual(run(args, cwd=folder),
-                                     Run(2, b"", ("quillbrook-names: %s\n" % message).encode()))
+                    self.assertEqual(run(args, cwd=folder), Run(2, b"", (
+                        "quillbrook-names: %s\n"
+                        "Try 'quillbrook-names --help' for more information.\n" % message).encode()))
 
     def test_the_largest_count_and_seed_are_accepted(self):
         program = subprocess.Popen(
@@ -502,14 +517,17 @@ class OutputTest(unittest.TestCase):
 
     def test_a_terminal_gets_no_control_characters_in_a_message_a_pipe_gets_the_bytes(self):
         argument = "x\x1b]0;title\x07\x9b"
+        try_help = "Try 'quillbrook-names --help' for more information.\n"
         self.assertEqual(run([argument], cwd="/"), Run(2, b"", (
-            "quillbrook-names: unexpected argument '%s'\n" % argument).encode()))
+            "quillbrook-names: unexpected argument '%s'\n%s" % (argument, try_help)).encode()))
         self.assertEqual(on_terminal([argument], "/", "stderr"),
-                         (2, b"quillbrook-names: unexpected argument 'x?]0;title??'\r\n"))
+                         (2, b"quillbrook-names: unexpected argument 'x?]0;title??'\r\n"
+                             + try_help.replace("\n", "\r\n").encode()))
         # A byte that is no UTF-8 is shown as U+FFFD, as the window shows it:
         # 0x9B alone is CSI to a terminal that reads 8-bit controls.
         self.assertEqual(on_terminal([os.fsdecode(b"x\x9b\x1b")], "/", "stderr"),
-                         (2, "quillbrook-names: unexpected argument 'x\ufffd?'\r\n".encode()))
+                         (2, ("quillbrook-names: unexpected argument 'x\ufffd?'\r\n"
+                              + try_help.replace("\n", "\r\n")).encode()))
         # The engine's messages too, which quote the names file.
         with WorkFolder() as folder:
             make_file(os.path.join(folder, NAMES), """CREATE TABLE "T\x1b]0;x\x07" (a);
