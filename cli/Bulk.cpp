@@ -124,9 +124,7 @@ private:
 };
 
 void WriteLine(std::FILE* stream, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fputc('\n', stream);
-    std::fflush(stream);
+    PutLine(stream, text);
 }
 
 // A terminal gets neither control characters nor bytes that are no UTF-8
