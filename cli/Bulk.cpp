@@ -158,7 +158,7 @@ void GenerateNames(const Options& options, std::uint64_t seed, Output& output, b
     }
 
     SplitMix64 generator(seed);
-    RecordWriter writer(output, options.format, forTerminal);
+    RecordWriter writer(output, options.format, forTerminal, options.bom);
     writer.Begin();
     std::string name;
     for (std::uint64_t i = 0; i < options.count; ++i) {

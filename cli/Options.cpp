@@ -52,7 +52,7 @@ constexpr std::array<std::pair<std::string_view, Format>, 5> kFormats{{
 
 // Every option by the names it goes by, those that take a value first.
 enum class Valued { Count, Shape, Gender, Category, NamesFile, Seed, Format };
-enum class Flag { Unique = 100, ListCategories, Help, Version };
+enum class Flag { Unique = 100, Bom, ListCategories, Help, Version };
 
 constexpr auto Id(Valued which) {
     return static_cast<int>(which);
@@ -61,7 +61,7 @@ constexpr auto Id(Flag which) {
     return static_cast<int>(which);
 }
 
-constexpr std::array<CommandOption, 11> kOptions{{
+constexpr std::array<CommandOption, 12> kOptions{{
     {"count", 'n', true, Id(Valued::Count)},
     {"shape", '\0', true, Id(Valued::Shape)},
     {"gender", 'g', true, Id(Valued::Gender)},
@@ -70,6 +70,7 @@ constexpr std::array<CommandOption, 11> kOptions{{
     {"seed", '\0', true, Id(Valued::Seed)},
     {"format", '\0', true, Id(Valued::Format)},
     {"unique", '\0', false, Id(Flag::Unique)},
+    {"bom", '\0', false, Id(Flag::Bom)},
     {"list-categories", '\0', false, Id(Flag::ListCategories)},
     {"help", 'h', false, Id(Flag::Help)},
     {"version", '\0', false, Id(Flag::Version)},
@@ -145,6 +146,9 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
         case Flag::Unique:
             options.unique = true;
             return;
+        case Flag::Bom:
+            options.bom = true;
+            return;
         case Flag::ListCategories:
             options.action = Action::ListCategories;
             return;
@@ -157,6 +161,10 @@ Options ParseOptions(const std::vector<std::string>& arguments) {
         }
         Apply(options, static_cast<Valued>(id), value);
     });
+    if (options.bom && (options.format == Format::Json || options.format == Format::JsonLines)) {
+        throw UsageError("--bom is for the text, csv and tsv formats: JSON carries no byte order "
+                         "mark");
+    }
     return options;
 }
 
@@ -190,6 +198,9 @@ std::string HelpText() {
            "                         (default text); all but text carry the columns\n"
            "                         given_name, middle_initial, surname, gender,\n"
            "                         category and name\n"
+           "      --bom              start with a byte order mark (U+FEFF), for\n"
+           "                         spreadsheets that read UTF-8 only after one; text,\n"
+           "                         csv and tsv\n"
            "      --list-categories  list the categories and end\n"
            "  -h, --help             show this help and end\n"
            "      --version          show the version and end\n"

@@ -28,6 +28,9 @@ struct Options {
     std::optional<std::uint64_t> seed;
     bool unique = false;
     Format format = Format::Text;
+    // U+FEFF first, for a spreadsheet that reads a file without one in the
+    // system's ANSI code page.
+    bool bom = false;
 };
 
 // Reads the arguments after the program's name. Throws UsageError

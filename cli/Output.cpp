@@ -182,6 +182,9 @@ void RecordWriter::AppendField(std::string_view value, char separator) {
 }
 
 void RecordWriter::Begin() {
+    if (bom_) {
+        output_.Write("\xEF\xBB\xBF"); // U+FEFF
+    }
     switch (format_) {
     case Format::Csv:
         output_.Write("given_name,middle_initial,surname,gender,category,name\r\n");

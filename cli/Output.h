@@ -89,12 +89,13 @@ struct Record {
 // Writes records in one of the formats: text is the name alone, one a line;
 // csv is RFC 4180 (a header row, fields quoted where they must be, quotes
 // doubled, CRLF); tsv is the same with tabs and LF; json is one array of
-// objects, jsonl one object a line. `forTerminal` keeps control characters
-// from reaching a terminal (JSON escapes them anyway).
+// objects, jsonl one object a line. `bom` starts the output with U+FEFF
+// (the options allow it for text, csv and tsv only). `forTerminal` keeps
+// control characters from reaching a terminal (JSON escapes them anyway).
 class RecordWriter {
 public:
-    RecordWriter(Output& output, Format format, bool forTerminal)
-        : output_(output), format_(format), forTerminal_(forTerminal) {}
+    RecordWriter(Output& output, Format format, bool forTerminal, bool bom)
+        : output_(output), format_(format), forTerminal_(forTerminal), bom_(bom) {}
 
     void Begin();
     void Write(const Record& record);
@@ -106,6 +107,7 @@ private:
     Output& output_;
     Format format_;
     bool forTerminal_;
+    bool bom_;
     bool first_ = true;
     std::string line_;
 };

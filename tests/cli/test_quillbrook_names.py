@@ -193,7 +193,8 @@ class OptionsTest(unittest.TestCase):
         self.assertEqual((done.status, done.err), (0, b""))
         self.assertTrue(done.out.startswith(b"Usage: quillbrook-names [OPTION]...\n"))
         for option in [b"-n, --count N", b"--shape", b"-g, --gender", b"-c, --category",
-                       b"--names-file", b"--seed", b"--unique", b"--format", b"--list-categories",
+                       b"--names-file", b"--seed", b"--unique", b"--format", b"--bom",
+                       b"--list-categories",
                        b"-h, --help", b"--version", b"10000000", b"(default 1)",
                        b"(default full)", b"(default male)", b"(default text)"]:
             self.assertIn(option, done.out)
@@ -227,6 +228,11 @@ class ErrorsTest(unittest.TestCase):
             (["-hx"], "unknown option '-x'"),
             (["-hn"], "option '-n' needs a value"),
             (["-é"], "unknown option '-é'"),
+            (["--bo=1"], "option '--bom' takes no value"),
+            (["--bom", "--format", "json"],
+             "--bom is for the text, csv and tsv formats: JSON carries no byte order mark"),
+            (["--format=jsonl", "--bom"],
+             "--bom is for the text, csv and tsv formats: JSON carries no byte order mark"),
             (["names"], "unexpected argument 'names'"),
             (["xn5"], "unexpected argument 'xn5'"),
             ([""], "unexpected argument ''"),
@@ -314,6 +320,26 @@ class FormatsTest(unittest.TestCase):
         self.assertEqual(tsv_out.split(b"\n")[0],
                          b"given_name\tmiddle_initial\tsurname\tgender\tcategory\tname")
         self.assertNotIn(b"\r", tsv_out)
+
+    def test_a_byte_order_mark_starts_the_output_only_when_asked(self):
+        # The same bytes after the mark, and a spreadsheet's reading of it
+        # (utf-8-sig drops the mark) the same records.
+        for fmt in ["text", "csv", "tsv"]:
+            with self.subTest(fmt):
+                plain = run(self.ARGS + ["--format", fmt], cwd=SHIPPED_DIR)
+                marked = run(self.ARGS + ["--format", fmt, "--bom"], cwd=SHIPPED_DIR)
+                self.assertEqual((marked.status, marked.err), (0, b""))
+                self.assertFalse(plain.out.startswith(b"\xef\xbb\xbf"))
+                self.assertEqual(marked.out, b"\xef\xbb\xbf" + plain.out)
+                self.assertEqual(marked.out.decode("utf-8-sig"), plain.out.decode("utf-8"))
+        # Only the names' output: not the help, the version or the list.
+        for args in [["--help"], ["--version"], ["--list-categories"]]:
+            with self.subTest(args):
+                self.assertEqual(run(args + ["--bom"], cwd="/"), run(args, cwd="/"))
+        # Nothing at all when the run fails before the names.
+        with WorkFolder() as folder:
+            self.assertEqual(run(["--bom", "--format", "csv"], cwd=folder),
+                             Run(1, b"", b"quillbrook-names: unable to open database file.\n"))
 
     def test_json_is_one_array_and_jsonl_one_object_a_line(self):
         array = self.records("json")[0]

@@ -70,6 +70,10 @@ cases = [
     ["-é"],
     ["-c", "Þýska"],
     ["-n"],
+    # The mark only when asked, on both.
+    ["-n", "50", "--seed", "6", "--format", "csv", "--bom", "-c", "Icelandic"],
+    ["-n", "50", "--seed", "6", "--format", "tsv", "--bom", "-c", "Vietnamese"],
+    ["--bom", "--format", "json"],
 ]
 if os.path.exists(linux):
     for args in cases:
