@@ -142,7 +142,7 @@ void ReadOptions(std::span<const CommandOption> options, const std::vector<std::
         if (code == -1) {
             break;
         }
-        const std::string_view text = copies[static_cast<size_t>(argument)];
+        const std::string_view text = argv[static_cast<size_t>(argument)];
         if (code == kNotAnOption) {
             throw UsageError("unexpected argument " + Quoted(optarg));
         }
@@ -150,7 +150,8 @@ void ReadOptions(std::span<const CommandOption> options, const std::vector<std::
             if (text.starts_with("--")) {
                 RefuseLongOption(options, text);
             }
-            const std::string_view typed = FirstCharacter(text.substr(letter));
+            const std::string_view typed =
+                FirstCharacter(text.substr(std::min(letter, text.size())));
             const CommandOption* entry = WithLetter(options, typed);
             if (entry != nullptr && entry->takesValue) {
                 throw UsageError("option " + Quoted("-" + std::string(typed)) + " needs a value");
@@ -168,7 +169,7 @@ void ReadOptions(std::span<const CommandOption> options, const std::vector<std::
     }
     // What follows "--".
     if (optind < argc) {
-        throw UsageError("unexpected argument " + Quoted(copies[static_cast<size_t>(optind)]));
+        throw UsageError("unexpected argument " + Quoted(argv[static_cast<size_t>(optind)]));
     }
 }
 
