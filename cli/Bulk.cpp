@@ -124,9 +124,7 @@ private:
 };
 
 void WriteLine(std::FILE* stream, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fputc('\n', stream);
-    std::fflush(stream);
+    PutLine(stream, text);
 }
 
 // A terminal gets neither control characters nor bytes that are no UTF-8
@@ -161,7 +159,7 @@ void GenerateNames(const Options& options, std::uint64_t seed, Output& output, b
     }
 
     SplitMix64 generator(seed);
-    RecordWriter writer(output, options.format, forTerminal);
+    RecordWriter writer(output, options.format, forTerminal, options.bom);
     writer.Begin();
     std::string name;
     for (std::uint64_t i = 0; i < options.count; ++i) {
@@ -189,6 +187,7 @@ int RunProgram(const std::vector<std::string>& arguments, std::FILE* out, std::F
         options = ParseOptions(arguments);
     } catch (const UsageError& usage) {
         WriteError(err, errIsTerminal, usage.what());
+        WriteLine(err, TryHelpLine(kProgram));
         return 2;
     }
 

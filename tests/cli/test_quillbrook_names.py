@@ -120,6 +120,8 @@ class OptionsTest(unittest.TestCase):
              ["Welsh"], "either"),
             ("several", ["-c", "Czech", "-c", "ENGLISH", "-c", "Dutch", "--gender=either"],
              ["Czech", "Welsh", "Dutch"], "either"),
+            ("abbreviated options", ["--cat=japanese", "--gen", "female"], ["Japanese"],
+             "female"),
         ]
         for name, args, categories, gender in cases:
             with self.subTest(name):
@@ -154,7 +156,8 @@ class OptionsTest(unittest.TestCase):
 
     def test_the_count_in_each_spelling(self):
         cases = [([], 1), (["-n", "7"], 7), (["-n7"], 7), (["--count", "7"], 7),
-                 (["--count=007"], 7), (["-n", "3", "-n", "5"], 5)]
+                 (["--count=007"], 7), (["-n", "3", "-n", "5"], 5), (["--co", "4"], 4),
+                 (["--cou=4"], 4), (["-n", "3", "--"], 3)]
         for args, lines in cases:
             with self.subTest(args):
                 done = run(args, cwd=SHIPPED_DIR)
@@ -192,11 +195,13 @@ class OptionsTest(unittest.TestCase):
         self.assertEqual((done.status, done.err), (0, b""))
         self.assertTrue(done.out.startswith(b"Usage: quillbrook-names [OPTION]...\n"))
         for option in [b"-n, --count N", b"--shape", b"-g, --gender", b"-c, --category",
-                       b"--names-file", b"--seed", b"--unique", b"--format", b"--list-categories",
+                       b"--names-file", b"--seed", b"--unique", b"--format", b"--bom",
+                       b"--list-categories",
                        b"-h, --help", b"--version", b"10000000", b"(default 1)",
                        b"(default full)", b"(default male)", b"(default text)"]:
             self.assertIn(option, done.out)
-        self.assertEqual(run(["-h"], cwd="/").out, done.out)
+        for spelling in [["-h"], ["--he"], ["-hn", "5"], ["-n5", "--help", "-c", "Czech"]]:
+            self.assertEqual(run(spelling, cwd="/"), Run(0, done.out, b""), spelling)
         self.assertEqual(run(["--version"], cwd="/"), Run(0, b"quillbrook-names 1.0.0.0\n", b""))
 
     def test_without_a_seed_runs_differ(self):
@@ -214,7 +219,22 @@ class ErrorsTest(unittest.TestCase):
             (["--colour"], "unknown option '--colour'"),
             (["-x"], "unknown option '-x'"),
             (["--count5"], "unknown option '--count5'"),
-            (["-"], "unknown option '-'"),
+            (["-"], "unexpected argument '-'"),
+            (["--", "-n", "3"], "unexpected argument '-n'"),
+            (["-n", "3", "--", "--"], "unexpected argument '--'"),
+            (["--c", "5"], "ambiguous option '--c': --count or --category"),
+            (["--s=1"], "ambiguous option '--s': --shape or --seed"),
+            (["--cou"], "option '--count' needs a value"),
+            (["--unique=yes"], "option '--unique' takes no value"),
+            (["--colour=red"], "unknown option '--colour'"),
+            (["-hx"], "unknown option '-x'"),
+            (["-hn"], "option '-n' needs a value"),
+            (["-é"], "unknown option '-é'"),
+            (["--bo=1"], "option '--bom' takes no value"),
+            (["--bom", "--format", "json"],
+             "--bom is for the text, csv and tsv formats: JSON carries no byte order mark"),
+            (["--format=jsonl", "--bom"],
+             "--bom is for the text, csv and tsv formats: JSON carries no byte order mark"),
             (["names"], "unexpected argument 'names'"),
             (["xn5"], "unexpected argument 'xn5'"),
             ([""], "unexpected argument ''"),
@@ -247,8 +267,9 @@ class ErrorsTest(unittest.TestCase):
         with WorkFolder() as folder:  # no names file here: usage comes first
             for args, message in cases:
                 with self.subTest(args):
-                    self.assertEqual(run(args, cwd=folder),
-                                     Run(2, b"", ("quillbrook-names: %s\n" % message).encode()))
+                    self.assertEqual(run(args, cwd=folder), Run(2, b"", (
+                        "quillbrook-names: %s\n"
+                        "Try 'quillbrook-names --help' for more information.\n" % message).encode()))
 
     def test_the_largest_count_and_seed_are_accepted(self):
         program = subprocess.Popen(
@@ -301,6 +322,26 @@ class FormatsTest(unittest.TestCase):
         self.assertEqual(tsv_out.split(b"\n")[0],
                          b"given_name\tmiddle_initial\tsurname\tgender\tcategory\tname")
         self.assertNotIn(b"\r", tsv_out)
+
+    def test_a_byte_order_mark_starts_the_output_only_when_asked(self):
+        # The same bytes after the mark, and a spreadsheet's reading of it
+        # (utf-8-sig drops the mark) the same records.
+        for fmt in ["text", "csv", "tsv"]:
+            with self.subTest(fmt):
+                plain = run(self.ARGS + ["--format", fmt], cwd=SHIPPED_DIR)
+                marked = run(self.ARGS + ["--format", fmt, "--bom"], cwd=SHIPPED_DIR)
+                self.assertEqual((marked.status, marked.err), (0, b""))
+                self.assertFalse(plain.out.startswith(b"\xef\xbb\xbf"))
+                self.assertEqual(marked.out, b"\xef\xbb\xbf" + plain.out)
+                self.assertEqual(marked.out.decode("utf-8-sig"), plain.out.decode("utf-8"))
+        # Only the names' output: not the help, the version or the list.
+        for args in [["--help"], ["--version"], ["--list-categories"]]:
+            with self.subTest(args):
+                self.assertEqual(run(args + ["--bom"], cwd="/"), run(args, cwd="/"))
+        # Nothing at all when the run fails before the names.
+        with WorkFolder() as folder:
+            self.assertEqual(run(["--bom", "--format", "csv"], cwd=folder),
+                             Run(1, b"", b"quillbrook-names: unable to open database file.\n"))
 
     def test_json_is_one_array_and_jsonl_one_object_a_line(self):
         array = self.records("json")[0]
@@ -505,14 +546,17 @@ class OutputTest(unittest.TestCase):
 
     def test_a_terminal_gets_no_control_characters_in_a_message_a_pipe_gets_the_bytes(self):
         argument = "x\x1b]0;title\x07\x9b"
+        try_help = "Try 'quillbrook-names --help' for more information.\n"
         self.assertEqual(run([argument], cwd="/"), Run(2, b"", (
-            "quillbrook-names: unexpected argument '%s'\n" % argument).encode()))
+            "quillbrook-names: unexpected argument '%s'\n%s" % (argument, try_help)).encode()))
         self.assertEqual(on_terminal([argument], "/", "stderr"),
-                         (2, b"quillbrook-names: unexpected argument 'x?]0;title??'\r\n"))
+                         (2, b"quillbrook-names: unexpected argument 'x?]0;title??'\r\n"
+                             + try_help.replace("\n", "\r\n").encode()))
         # A byte that is no UTF-8 is shown as U+FFFD, as the window shows it:
         # 0x9B alone is CSI to a terminal that reads 8-bit controls.
         self.assertEqual(on_terminal([os.fsdecode(b"x\x9b\x1b")], "/", "stderr"),
-                         (2, "quillbrook-names: unexpected argument 'x\ufffd?'\r\n".encode()))
+                         (2, ("quillbrook-names: unexpected argument 'x\ufffd?'\r\n"
+                              + try_help.replace("\n", "\r\n")).encode()))
         # The engine's messages too, which quote the names file.
         with WorkFolder() as folder:
             make_file(os.path.join(folder, NAMES), """CREATE TABLE "T\x1b]0;x\x07" (a);

@@ -68,6 +68,20 @@ cases = [
     ["-n", "0"],
     ["-c", "Klingon"],
     ["--frobnicate"],
+    # The command line by getopt_long's conventions, on the arguments wmain
+    # has turned from UTF-16 into UTF-8.
+    ["--cat=icelandic", "--co", "30", "--se=4", "-gfemale", "--"],
+    ["-hn", "5"],
+    ["--c", "5"],
+    ["--", "-n", "3"],
+    ["--unique=yes"],
+    ["-é"],
+    ["-c", "Þýska"],
+    ["-n"],
+    # The mark only when asked, on both.
+    ["-n", "50", "--seed", "6", "--format", "csv", "--bom", "-c", "Icelandic"],
+    ["-n", "50", "--seed", "6", "--format", "tsv", "--bom", "-c", "Vietnamese"],
+    ["--bom", "--format", "json"],
 ]
 if os.path.exists(linux):
     for args in cases:
