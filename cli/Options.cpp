@@ -2,6 +2,7 @@
 
 #include "names/Categories.h"
 #include "names/CommandLine.h"
+#include "names/Text.h"
 
 #include <algorithm>
 #include <array>
@@ -11,14 +12,6 @@
 
 namespace quillbrook::bulk {
 namespace {
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    auto fold = [](char c) {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return fold(x) == fold(y); });
-}
 
 template <typename Value, size_t N>
 std::optional<Value> LookUp(const std::array<std::pair<std::string_view, Value>, N>& words,
