@@ -19,7 +19,6 @@ import json
 import math
 import os
 import pathlib
-import pty
 import sqlite3
 import subprocess
 import sys
@@ -34,6 +33,7 @@ import hostile_names_files as window_table  # noqa: E402  the window's own hosti
 from harness import WorkFolder, differences, snapshot  # noqa: E402
 from harness.names_file import SCHEMA  # noqa: E402
 from harness.session import Processes  # noqa: E402
+from harness.terminal import run_on_terminal  # noqa: E402
 
 PROGRAM = os.environ.get("QB_PROGRAM", "quillbrook-names")
 SHIPPED = os.environ.get("QB_NAMES_FILE", "DurizeDodur.sqlite")
@@ -74,22 +74,8 @@ def shipped_rows(categories=None, gender="male"):
 
 def on_terminal(args, cwd, stream="stdout"):
     """Runs the program with `stream` on a terminal of its own and the other
-    stream thrown away: its status and every byte the terminal got."""
-    leader, follower = pty.openpty()
-    streams = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL, stream: follower}
-    program = subprocess.Popen([PROGRAM, *args], cwd=cwd, **streams)
-    os.close(follower)
-    seen = b""
-    while True:
-        try:
-            chunk = os.read(leader, 4096)
-        except OSError:  # the terminal closed with the program
-            break
-        if not chunk:
-            break
-        seen += chunk
-    os.close(leader)
-    return program.wait(timeout=30), seen
+    streams thrown away: its status and every byte the terminal got."""
+    return run_on_terminal([PROGRAM, *args], (stream,), cwd)
 
 
 def make_file(path, sql):

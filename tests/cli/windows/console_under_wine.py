@@ -6,13 +6,16 @@ characters of its code page (437 here), so letters beyond ASCII reach it only
 through WriteConsoleW.
 
   console_under_wine.py PROGRAM_EXE NAMES_FILE LINUX_PROGRAM -- EMULATOR...
+
+(with tests/ on PYTHONPATH, for the harness's terminal).
 """
 
 import os
-import pty
 import re
 import subprocess
 import sys
+
+from harness.terminal import STREAMS, run_on_terminal
 
 program, names, linux = sys.argv[1:4]
 emulator = sys.argv[sys.argv.index("--") + 1:]
@@ -38,22 +41,9 @@ def blanks(match):
 def on_console(args):
     """The status and the lines the terminal showed, without the cursor's
     codes and the carriage returns."""
-    leader, follower = pty.openpty()
-    started = subprocess.Popen([*emulator, program, *args], stdin=follower, stdout=follower,
-                               stderr=follower)
-    os.close(follower)
-    seen = b""
-    while True:
-        try:
-            chunk = os.read(leader, 65536)
-        except OSError:  # the terminal closed with the program
-            break
-        if not chunk:
-            break
-        seen += chunk
-    os.close(leader)
+    status, seen = run_on_terminal([*emulator, program, *args], STREAMS, timeout=300)
     shown = BLANKS.sub(blanks, CURSOR.sub(b"", seen))
-    return started.wait(timeout=300), shown.replace(b"\r", b"")
+    return status, shown.replace(b"\r", b"")
 
 
 def native(args):
