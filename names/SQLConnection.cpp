@@ -182,7 +182,11 @@ struct SQLConnection::Session {
         if (stoppedAtDeadline) {
             throw DatabaseError(sqlite->errstr(SQLITE_INTERRUPT), SQLITE_INTERRUPT);
         }
-        throw DatabaseError(sqlite->errmsg(db), sqlite->extended_errcode(db));
+        const int code = sqlite->extended_errcode(db);
+        if ((code & 0xff) == SQLITE_READONLY) {
+            throw DatabaseError(kReadOnlyRepairMessage, code);
+        }
+        throw DatabaseError(sqlite->errmsg(db), code);
     }
 
     // The value of column `i` in the current row; empty for NULL.

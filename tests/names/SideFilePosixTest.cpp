@@ -236,6 +236,52 @@ INSTANTIATE_TEST_SUITE_P(
                     SharedMemory::LinkElsewhere}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(HostileFileTest, AHotJournalBesideAFileTheUserMayNotWriteFailsInPlainWords) {
+    // Enough rows that a change spills pages into the file before it commits.
+    const std::string file =
+        MakeFile(kSchema + kRow +
+                 "INSERT INTO RNames SELECT 'Welsh', 'female', 'Padding', 'P', hex(randomblob(100))"
+                 " FROM (WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r"
+                 " WHERE n < 2000) SELECT n FROM r);");
+    // A program that died in the middle of a change leaves a hot journal.
+    const int died = ExitStatusWithin(
+        [&] {
+            sqlite3* db = nullptr;
+            sqlite3_open(file.c_str(), &db);
+            sqlite3_exec(
+                db,
+                "PRAGMA cache_size=2; BEGIN;"
+                " UPDATE RNames SET GivenName = 'Uncommitted', Surname = hex(randomblob(100));",
+                nullptr, nullptr, nullptr);
+            _exit(0);
+            return 0;
+        },
+        10s);
+    ASSERT_EQ(died, 0);
+    ASSERT_GT(std::filesystem::file_size(file + "-journal"), 0u);
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const auto before = Snapshot(dir.path());
+
+    // The engine must roll the journal back before it reads, and may not.
+    const int status = AsReader([&] {
+        try {
+            SQLConnection connection(file);
+            connection.SetConnected(true);
+            connection.Execute(kEitherAll);
+            return 10;
+        } catch (const DatabaseError& e) {
+            return std::string(e.what()) == "the names file needs repairing before it can be read,"
+                                            " but it or its folder is read-only" &&
+                           e.primaryCode() == SQLITE_READONLY
+                       ? 0
+                       : 11;
+        }
+    });
+    EXPECT_EQ(status, 0) << "-1: blocked; 10: no failure; 11: another failure; 12: no reader";
+    EXPECT_EQ(Snapshot(dir.path()), before);
+}
+
 // The bytes of a rollback journal that holds no page and names `superJournal`
 // as the super-journal of its transaction, for a database of `pages` pages of
 // 4,096 bytes: what a program that died while committing to several
