@@ -26,6 +26,7 @@ struct GuardedVfs::State {
     sqlite3_vfs* inner = nullptr;
     std::string name;
     bool refusedAsTooLong = false;
+    bool refusedUnderALease = false;
 #ifdef __linux__
     // Folders opened to stand in for long paths; they must stay open while
     // any file under them is, so they are closed with the VFS.
@@ -63,6 +64,9 @@ bool IsPresentButNotARegularFile(const char* name) noexcept {
 }
 
 #ifndef _WIN32
+// Whether the last open on this thread failed for another's lease.
+thread_local bool openMetALease = false;
+
 // The default VFS's every open of a file: the names file, its journal, its
 // -wal and -shm files, and the folder it syncs. The look at a name in Open
 // below cannot stop another process from putting a FIFO under that name an
@@ -76,6 +80,7 @@ bool IsPresentButNotARegularFile(const char* name) noexcept {
 int OpenWithoutWaiting(const char* path, int flags, int mode) {
     const int descriptor = ::open(path, flags | O_NONBLOCK, static_cast<mode_t>(mode));
     if (descriptor < 0) {
+        openMetALease = errno == EWOULDBLOCK;
         return descriptor;
     }
     struct stat status {};
@@ -404,7 +409,15 @@ int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int*
     sqlite3_file* inner = InnerOf(file);
     inner->pMethods = nullptr;
     int opened = 0;
+#ifndef _WIN32
+    openMetALease = false;
+#endif
     const int rc = below->xOpen(below, name, inner, flags, &opened);
+#ifndef _WIN32
+    if (rc != SQLITE_OK && openMetALease) {
+        StateOf(vfs).refusedUnderALease = true;
+    }
+#endif
     if (outFlags != nullptr) {
         *outFlags = opened;
     }
@@ -628,6 +641,10 @@ const char* GuardedVfs::Name() const noexcept {
 
 bool GuardedVfs::RefusedAPathAsTooLong() const noexcept {
     return state_->refusedAsTooLong;
+}
+
+bool GuardedVfs::RefusedAFileUnderALease() const noexcept {
+    return state_->refusedUnderALease;
 }
 
 } // namespace quillbrook

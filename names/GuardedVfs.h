@@ -32,6 +32,10 @@ public:
     // long.
     bool RefusedAPathAsTooLong() const noexcept;
 
+    // Whether an open failed because another program holds a lease on the
+    // file, which the engine reports as a file it cannot open.
+    bool RefusedAFileUnderALease() const noexcept;
+
     struct State;
 
 private:

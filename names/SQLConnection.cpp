@@ -144,6 +144,10 @@ struct SQLConnection::Session {
             if (vfs.RefusedAPathAsTooLong()) {
                 throw DatabaseError(kPathTooLongMessage, rc);
             }
+            // Held by another program, as a file another has locked is.
+            if (vfs.RefusedAFileUnderALease()) {
+                throw DatabaseError(sqlite->errstr(SQLITE_BUSY), SQLITE_BUSY);
+            }
             ThrowLastError();
         }
         for (const EngineLimit& limit : kEngineLimits) {
