@@ -18,6 +18,9 @@
 #include <filesystem>
 #include <system_error>
 #endif
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace quillbrook {
 
@@ -63,9 +66,48 @@ bool IsPresentButNotARegularFile(const char* name) noexcept {
 #endif
 }
 
-#ifndef _WIN32
-// Whether the last open on this thread failed for another's lease.
+// Whether the last open on this thread failed because another program
+// holds the file: under a lease on Linux, opened without sharing on Windows.
 thread_local bool openMetALease = false;
+
+#ifdef _WIN32
+// The Windows VFS's every open of a file, as OpenWithoutWaiting below on
+// Linux. No open of a pipe, a device or a console waits, but reading one
+// may, for ever: anything but a file on a disk is closed and refused. A file
+// another program holds without sharing would be tried again for more than a
+// second, and once more for reading only; it fails at once instead, noted.
+// The engine calls it as CreateFileW.
+HANDLE WINAPI CreateFileWithoutWaiting(LPCWSTR name, DWORD access, DWORD share,
+                                       LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                                       DWORD attributes, HANDLE model) {
+    const HANDLE file =
+        ::CreateFileW(name, access, share, security, disposition, attributes, model);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        openMetALease = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+        // One the engine does not try again.
+        ::SetLastError(openMetALease ? ERROR_BUSY : error);
+        return file;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (::GetFileType(file) != FILE_TYPE_DISK ||
+        !::GetFileInformationByHandle(file, &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        ::CloseHandle(file);
+        ::SetLastError(ERROR_BAD_FILE_TYPE);
+        return INVALID_HANDLE_VALUE;
+    }
+    return file;
+}
+
+void OpenEveryFileWithoutWaiting(sqlite3_vfs* below) {
+    const auto open = reinterpret_cast<sqlite3_syscall_ptr>(&CreateFileWithoutWaiting);
+    if (below->iVersion >= 3 && below->xSetSystemCall != nullptr &&
+        below->xGetSystemCall(below, "CreateFileW") != open) {
+        below->xSetSystemCall(below, "CreateFileW", open);
+    }
+}
+#else
 
 // The default VFS's every open of a file: the names file, its journal, its
 // -wal and -shm files, and the folder it syncs. The look at a name in Open
@@ -409,15 +451,11 @@ int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int*
     sqlite3_file* inner = InnerOf(file);
     inner->pMethods = nullptr;
     int opened = 0;
-#ifndef _WIN32
     openMetALease = false;
-#endif
     const int rc = below->xOpen(below, name, inner, flags, &opened);
-#ifndef _WIN32
     if (rc != SQLITE_OK && openMetALease) {
         StateOf(vfs).refusedUnderALease = true;
     }
-#endif
     if (outFlags != nullptr) {
         *outFlags = opened;
     }
@@ -590,9 +628,7 @@ GuardedVfs::GuardedVfs(const SqliteLibrary& sqlite) : sqlite_(sqlite), state_(ne
     std::snprintf(unique, sizeof unique, "%p", static_cast<void*>(state_.get()));
     state_->name = std::string("quillbrook-guarded-") + unique;
     state_->inner = below;
-#ifndef _WIN32
     OpenEveryFileWithoutWaiting(below);
-#endif
 
     sqlite3_vfs& vfs = state_->vfs;
     vfs.iVersion = below->iVersion < 3 ? below->iVersion : 3;
