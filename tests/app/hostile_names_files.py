@@ -118,6 +118,7 @@ class Case:
     end: Optional[Callable] = None           # (app) -> exit status, instead of closing
     status: int = 0                          # the exit status expected
     windows: bool = True                     # also a case for the Windows build under Wine
+    linux: bool = True                       # also a case for the Linux build
     check: Optional[Callable] = None         # (app) -> problem or None, once the window is up
     key: Optional[str] = None                # the key that presses "Generate Name", focused
     #                                          from the keyboard, instead of a click
@@ -386,6 +387,15 @@ def take_lease(f):
     # holder with CAP_LEASE) who ignores the kernel's call to let go. Only
     # once the folder's state is taken: reading the file breaks a lease.
     f.start_holder("lease", str(f.names), "4", ready="held")
+
+
+def hold_unshared(f):
+    # Opened by another program that shares it with nobody, for 4 s (only
+    # Windows has such opens). Only once the folder's state is taken, which
+    # reads the file.
+    f.start_helper("--hold-unshared=4", str(f.names))
+    if not wait_for_text(f.aside / "helper.log", "held", 5):
+        raise RuntimeError("the holder did not open the file")
 
 
 def make_fifo_beside(f):
@@ -932,6 +942,8 @@ GROUPS = {
         # next one reads.
         Case("leased", make_one_name, LOCKED, LOCKED, NOTHING, ready=take_lease,
              between=wait_for_holder, windows=False),
+        Case("held_unshared", make_one_name, LOCKED, LOCKED, NOTHING, ready=hold_unshared,
+             between=wait_for_holder, linux=False),
         Case("fifo_swapped", make_fifo_beside, NOTHING, ANN, ANN, also=(OPEN_FAILED, NOTHING),
              ready=start_swapping, wait=3, after=swapped_back, windows=False),
         # WAL-mode files beside which the engine may not make, use or remove
@@ -1147,7 +1159,7 @@ def main():
                  " [CASE]")
     program, maker = (str(Path(a).resolve()) for a in arguments[:2])
     group = arguments[2]
-    cases = GROUPS[group]
+    cases = [case for case in GROUPS[group] if case.linux]
     with WorkFolder("hostile-") as work:
         if len(arguments) == 4:
             rows, failures = run_cases([c for c in cases if c.name == arguments[3]],

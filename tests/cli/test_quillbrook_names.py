@@ -627,6 +627,8 @@ class HostileFilesTest(unittest.TestCase):
     def cases(self):
         window_cases = {c.name: c for group in window_table.GROUPS.values() for c in group}
         for case in window_cases.values():
+            if not case.linux:
+                continue
             # The endless view's cases are the one row of MORE below.
             if case.name in self.NOT_FOR_ONE_RUN | self.RACES or \
                     case.make is window_table.make_endless_view:
