@@ -1036,8 +1036,8 @@ def run_case(session, case, program, maker, work, launch=native_launcher):
     try:
         started_in = case.make(fixture) or folder
     except SkipCase as reason:
-        for helper in fixture.helpers:
-            session.processes.stop(helper)
+        for process in fixture.helpers:
+            session.processes.stop(process)
         print(f"SKIP: {case.name}: {reason}")
         return f"| {case.name} | skipped: {reason} | | | |", []
     except Exception as failure:  # noqa: BLE001 - reported as the case's failure
@@ -1047,8 +1047,8 @@ def run_case(session, case, program, maker, work, launch=native_launcher):
         try:
             case.ready(fixture)
         except SkipCase as reason:
-            for helper in fixture.helpers:
-                session.processes.stop(helper)
+            for process in fixture.helpers:
+                session.processes.stop(process)
             print(f"SKIP: {case.name}: {reason}")
             return f"| {case.name} | skipped: {reason} | | | |", []
 
