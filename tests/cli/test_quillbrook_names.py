@@ -19,6 +19,7 @@ import json
 import math
 import os
 import pathlib
+import resource
 import sqlite3
 import subprocess
 import sys
@@ -629,6 +630,8 @@ class HostileFilesTest(unittest.TestCase):
     # Qt's plugins: this program loads no Qt.
     NOT_FOR_THIS_PROGRAM = {"plugins_on_relative_path", "platform_plugin_on_relative_path",
                             "plugins_beside_program"}
+    # A race, which one run may win or lose: it has a test of its own below.
+    RACES = {"fifo_swapped"}
     SHAPES = {None: [], 0: ["--shape", "given"], 1: ["--shape", "surname"], 2: [],
               3: ["--shape", "initial"]}
     BOUND = "the names for these choices take more than 256 MB."
@@ -660,8 +663,10 @@ class HostileFilesTest(unittest.TestCase):
     def cases(self):
         window_cases = {c.name: c for group in window_table.GROUPS.values() for c in group}
         for case in window_cases.values():
+            if not case.linux:
+                continue
             # The endless view's cases are the one row of MORE below.
-            if (case.name in self.NOT_FOR_ONE_RUN | self.NOT_FOR_THIS_PROGRAM
+            if (case.name in self.NOT_FOR_ONE_RUN | self.NOT_FOR_THIS_PROGRAM | self.RACES
                     or case.make is window_table.make_endless_view):
                 continue
             yield case, self.SHAPES[case.shape], case.first, {}
@@ -681,6 +686,12 @@ class HostileFilesTest(unittest.TestCase):
                 # A case may name a folder below to start in (a long path, say).
                 started_in = case.make(fixture) or folder
                 before = snapshot(folder)
+                if case.ready:
+                    try:
+                        case.ready(fixture)
+                    except window_table.SkipCase as reason:
+                        processes.stop_all()
+                        self.skipTest(str(reason))
 
                 command = [PROGRAM, *args]
                 if case.user:
@@ -713,6 +724,40 @@ class HostileFilesTest(unittest.TestCase):
                     self.assertIsNone(case.after(fixture))
                 else:
                     self.assertEqual(differences(before, snapshot(folder)), [])
+
+
+    def test_a_fifo_swapped_in_under_the_names_file_is_refused_every_time_without_blocking(self):
+        # 300 runs while the window's swapper changes the places of the names
+        # file and a FIFO as fast as it can: each run reads the name or
+        # refuses the FIFO it met, at once; none waits on the FIFO.
+        tries = 300
+        with WorkFolder() as work:
+            folder, aside = work / "dir", work / "aside"
+            folder.mkdir(0o755)
+            aside.mkdir()
+            processes = Processes()
+            fixture = window_table.Fixture(folder, aside, MAKER,
+                                           types.SimpleNamespace(processes=processes))
+            window_table.make_fifo_beside(fixture)
+            window_table.start_swapping(fixture)
+            outcomes, slowest = collections.Counter(), 0.0
+            try:
+                for _ in range(tries):
+                    started = time.monotonic()
+                    done = subprocess.run([PROGRAM], cwd=folder, capture_output=True, timeout=10)
+                    slowest = max(slowest, time.monotonic() - started)
+                    outcomes[(done.returncode, done.stdout, done.stderr)] += 1
+            finally:
+                processes.stop_all()
+            peak_kb = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+            read = (0, b"Ann Lee\n", b"")
+            refused = (1, b"", b"quillbrook-names: unable to open database file.\n")
+            print(f"\n{tries} runs while swapped: {outcomes[read]} read, {outcomes[refused]}"
+                  f" refused; the slowest {slowest * 1000:.0f} ms; peak memory"
+                  f" {peak_kb // 1024} MB", file=sys.stderr)
+            self.assertEqual(sum(outcomes.values()), tries)
+            self.assertLessEqual(set(outcomes), {read, refused})
+            self.assertIsNone(window_table.swapped_back(fixture))
 
 
 SHIPPED_DIR = os.path.dirname(os.path.abspath(SHIPPED))
