@@ -18,6 +18,7 @@ import math
 import os
 import pathlib
 import pty
+import signal
 import sqlite3
 import subprocess
 import sys
@@ -705,8 +706,17 @@ class HostileFilesTest(unittest.TestCase):
             # Output that is all the bound lets through goes nowhere.
             out = subprocess.DEVNULL if options.get("output") == "discarded" else subprocess.PIPE
             started = time.monotonic()
-            done = subprocess.run(command, cwd=started_in, stdout=out, stderr=subprocess.PIPE,
-                                  timeout=60)
+            # A session of its own, so that a run past its time is ended with
+            # GNU time, not left behind.
+            program = subprocess.Popen(command, cwd=started_in, stdout=out,
+                                       stderr=subprocess.PIPE, start_new_session=True)
+            try:
+                stdout, stderr = program.communicate(timeout=60)
+            except subprocess.TimeoutExpired:
+                os.killpg(program.pid, signal.SIGKILL)
+                program.communicate()
+                raise
+            done = subprocess.CompletedProcess(command, program.returncode, stdout, stderr)
             took = time.monotonic() - started
             peak_kb = int(report.read_text().split()[-1])
             for helper in fixture.helpers:  # a lock holder lets go and ends
