@@ -233,7 +233,8 @@ void GenerateNames(const Options& options, std::uint64_t seed, Output& output, b
     // One bound on time and one on memory for the whole run. While the
     // statement runs, the engine may take up to its own heap's bound beside
     // the rows; once it has run, the engine is closed and gives that back.
-    Deadline deadline(Deadline::Clock::now() + kRunTimeLimit);
+    Deadline deadline(Deadline::Clock::now() + kRunTimeLimit +
+                      kTimePerNameAsked * static_cast<std::int64_t>(options.count));
     const std::size_t heapAfter = kRunByteLimit - kProgramImageBytes;
     HeapBound heap(heapAfter - static_cast<std::size_t>(kEngineHeapLimit));
     SQLConnection connection(options.namesFile);

@@ -18,8 +18,13 @@ inline constexpr std::size_t kRunByteLimit = 256'000'000;
 inline constexpr std::size_t kProgramImageBytes = 12'000'000;
 
 // The whole run, from opening the names file to the last name made, ends
-// within this of its start: the statement's own 10 s, then at most 1 s more.
+// within this of its start: the statement's own 10 s, then at most 1 s more,
+// and kTimePerNameAsked for each name asked for. What a run may take grows
+// with what the user asks for, never with what the file holds: 10,000,000
+// names of a real file take about 4 s to write as JSON, a file of names a
+// megabyte long would take an hour.
 inline constexpr std::chrono::milliseconds kRunTimeLimit{11'000};
+inline constexpr std::chrono::microseconds kTimePerNameAsked{1};
 
 // An allocation refused because it would take the heap past its bound, or
 // rows refused because the work after them would. what() says the bound that

@@ -650,11 +650,12 @@ class HostileFilesTest(unittest.TestCase):
         ("one_long_name_in_many_rows", ["--shape", "given", "--unique", "-n", "1"],
          "name:" + "a" * 999_990, {"make": view_of_rows(150_000, LONG_GIVEN_NAME), "heavy": True,
                                    "seconds": (0, 11)}),
-        # Ten million copies of it would take 10 TB and an hour: stopped at
-        # 11 s. What was written by then stays written.
+        # Ten million copies of it would take 10 TB and a quarter of an hour:
+        # stopped at 11 s and 1 us a name asked for, 21 s. What was written by
+        # then stays written.
         ("one_long_name_in_many_rows", ["--shape", "given", "-n", "10000000"],
          "box:interrupted.", {"make": view_of_rows(1, LONG_GIVEN_NAME), "heavy": True,
-                              "seconds": (10.9, 12), "output": "discarded"}),
+                              "seconds": (20.9, 22), "output": "discarded"}),
     ]
 
     def cases(self):
