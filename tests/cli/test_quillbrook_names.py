@@ -641,6 +641,13 @@ class HostileFilesTest(unittest.TestCase):
          {"make": view_of_rows(40_000_000), "heavy": True, "seconds": (0, 11)}),
         ("forty_million_rows", ["--shape", "given", "--unique"], "box:" + BOUND,
          {"make": view_of_rows(40_000_000), "heavy": True, "seconds": (0, 11)}),
+        # 7,500,000 rows as records: 150 MB of rows while the statement runs,
+        # beside the room kept for the engine, and 60 MB more to sort them
+        # once the engine has given its room back.
+        ("seven_and_a_half_million_rows", ["--format", "csv"],
+         "name:given_name,middle_initial,surname,gender,category,name\r\n"
+         "Ann,B,Lee,male,Dutch,Ann Lee\r",
+         {"make": view_of_rows(7_500_000), "heavy": True, "seconds": (0, 11)}),
         # 250 distinct values of 999,993 bytes: 250 MB of text alone.
         ("long_distinct_values", ["--shape", "given"], "box:" + BOUND,
          {"make": view_of_rows(250, LONG_GIVEN_NAME + " || printf('%03d', n)"), "heavy": True,
