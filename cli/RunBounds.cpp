@@ -85,16 +85,54 @@ void Deadline::Look() {
 
 } // namespace quillbrook::bulk
 
-// Every allocation of the program's own goes through the count. The sized,
-// array and nothrow forms of the library call these.
+// Every allocation of the program's own goes through the count, in each form:
+// a runtime may bring forms of its own that do not call the plain one (the
+// sanitizers' do). Over-aligned forms stay the library's: nothing here asks
+// for them.
 void* operator new(std::size_t size) {
     return quillbrook::bulk::Allocate(size);
+}
+
+void* operator new[](std::size_t size) {
+    return quillbrook::bulk::Allocate(size);
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return quillbrook::bulk::Allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return quillbrook::bulk::Allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 void operator delete(void* block) noexcept {
     quillbrook::bulk::Release(block);
 }
 
+void operator delete[](void* block) noexcept {
+    quillbrook::bulk::Release(block);
+}
+
 void operator delete(void* block, std::size_t) noexcept {
+    quillbrook::bulk::Release(block);
+}
+
+void operator delete[](void* block, std::size_t) noexcept {
+    quillbrook::bulk::Release(block);
+}
+
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+    quillbrook::bulk::Release(block);
+}
+
+void operator delete[](void* block, const std::nothrow_t&) noexcept {
     quillbrook::bulk::Release(block);
 }
