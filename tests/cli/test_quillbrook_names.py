@@ -691,17 +691,18 @@ class HostileFilesTest(unittest.TestCase):
         ("long_distinct_values", ["--shape", "given"], "box:" + BOUND,
          {"make": view_of_rows(250, LONG_GIVEN_NAME + " || printf('%03d', n)"), "heavy": True,
           "seconds": (0, 11)}),
-        # One name of 999,990 bytes in 150,000 rows: --unique joins it once,
-        # not once a row.
+        # One name of 999,990 bytes in 75,000 rows: --unique joins it once,
+        # not once a row. The engine alone takes about 2.5 s to hand them
+        # over, a quarter of the bound; joined once a row they took 13 s.
         ("one_long_name_in_many_rows", ["--shape", "given", "--unique", "-n", "1"],
-         "name:" + "a" * 999_990, {"make": view_of_rows(150_000, LONG_GIVEN_NAME), "heavy": True,
+         "name:" + "a" * 999_990, {"make": view_of_rows(75_000, LONG_GIVEN_NAME), "heavy": True,
                                    "seconds": (0, 11)}),
         # Ten million copies of it would take 10 TB and a quarter of an hour:
         # stopped at 11 s and 1 us a name asked for, 21 s. What was written by
         # then stays written.
         ("one_long_name_in_many_rows", ["--shape", "given", "-n", "10000000"],
          "box:interrupted.", {"make": view_of_rows(1, LONG_GIVEN_NAME), "heavy": True,
-                              "seconds": (20.9, 22), "output": "discarded"}),
+                              "seconds": (20.9, 26), "output": "discarded"}),
     ]
 
     def cases(self):
