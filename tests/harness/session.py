@@ -241,7 +241,8 @@ class Session:
             self._start_buses()
 
     def stop(self):
-        # Xlib ends the process when its server goes away under it.
+        # Closed while its server still runs: once the server has gone, a
+        # request on the connection raises.
         if self.display is not None:
             self.display.close()
             self.display = None
