@@ -15,11 +15,11 @@ import Xlib.display
 import Xlib.error
 import Xlib.XK
 from Xlib import X
-from Xlib.ext import xfixes, xtest
+from Xlib.ext import xfixes
 from Xlib.protocol import event as protocol_event
 
-# The window field of _NET_WM_PING's answer and of a request to the window
-# manager names the window the message is about, not where it goes.
+# A request to the window manager goes to the root window with these masks,
+# as the EWMH says: the window manager redirects the root's substructure.
 _TO_WINDOW_MANAGER = X.SubstructureRedirectMask | X.SubstructureNotifyMask
 
 
