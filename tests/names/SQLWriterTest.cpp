@@ -14,6 +14,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string>
@@ -50,6 +51,11 @@ std::vector<std::string> Rows(const std::string& file, const std::string& table)
 
 // The engine the writer is handed, by how it was reached.
 enum class Engine { Loaded, Linked };
+
+// So that each case is listed by the engine's way rather than by its bytes.
+void PrintTo(Engine engine, std::ostream* out) {
+    *out << (engine == Engine::Loaded ? "the loaded library" : "the linked engine");
+}
 
 class SQLWriterTest : public ::testing::TestWithParam<Engine> {
 protected:
