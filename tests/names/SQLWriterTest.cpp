@@ -238,8 +238,13 @@ TEST_P(SQLWriterTest, AFileThatCannotBeOpenedFailsTheConstructorWithTheEnginesMe
          "unable to open database file", SQLITE_CANTOPEN},
         {"in a file taken for a folder", dir.file("a file/out.sqlite"),
          "unable to open database file", SQLITE_CANTOPEN},
+        // The engine's Windows VFS tells a folder apart; its Unix one does not.
         {"where a folder is", dir.file("a folder"), "unable to open database file",
+#ifdef _WIN32
+         SQLITE_CANTOPEN_ISDIR},
+#else
          SQLITE_CANTOPEN},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
