@@ -142,6 +142,10 @@ struct SQLConnection::Session {
             if (vfs.RefusedAPathAsTooLong()) {
                 throw DatabaseError(kPathTooLongMessage, rc);
             }
+            // Held by another program, as a file another has locked is.
+            if (vfs.RefusedAFileUnderALease()) {
+                throw DatabaseError(sqlite->errstr(SQLITE_BUSY), SQLITE_BUSY);
+            }
             ThrowLastError();
         }
         for (const EngineLimit& limit : kEngineLimits) {
@@ -180,7 +184,11 @@ struct SQLConnection::Session {
         if (stoppedAtDeadline) {
             throw DatabaseError(sqlite->errstr(SQLITE_INTERRUPT), SQLITE_INTERRUPT);
         }
-        throw DatabaseError(sqlite->errmsg(db), sqlite->extended_errcode(db));
+        const int code = sqlite->extended_errcode(db);
+        if ((code & 0xff) == SQLITE_READONLY) {
+            throw DatabaseError(kReadOnlyRepairMessage, code);
+        }
+        throw DatabaseError(sqlite->errmsg(db), code);
     }
 
     // The value of column `i` in the current row; empty for NULL.

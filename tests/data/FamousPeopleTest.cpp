@@ -558,7 +558,8 @@ TEST(RefusedFullNames, TheToolReadsTheOutsideFolderAndSaysWhatEachListRefused) {
                                       {"--rows", "200", "--cap-per-mille", "200"});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     int women = 0;
-    for (const auto& person : testing::ReadBuiltPeople((dir / "out.sqlite").c_str()).at("Welsh")) {
+    const auto built = testing::ReadBuiltPeople((dir / "out.sqlite").c_str());
+    for (const auto& person : built.at("Welsh")) {
         EXPECT_NE(person.given, "Mara")
             << person.given << " " << person.initial << " " << person.surname;
         EXPECT_NE(person.given, "Lisa")
