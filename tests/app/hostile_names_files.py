@@ -29,7 +29,7 @@ from typing import Callable, Optional
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 
 from harness import (NativeProgram, Person, Session, WorkFolder, differences, drive,  # noqa: E402
-                     snapshot, wait_until)
+                     is_centred, snapshot, wait_until)
 from harness.names_file import SCHEMA  # noqa: E402
 from harness.tree import drawn_box_texts  # noqa: E402
 
@@ -43,6 +43,14 @@ MANY_ROWS = """INSERT INTO RNames SELECT 'Dutch', 'male', 'Given' || n, 'B', 'Su
 OPEN_FAILED = "box:unable to open database file."
 ANN = "name:Ann Lee"
 NOTHING = "nothing"
+LOCKED = "box:database is locked."
+READ_ONLY_REPAIR = ("box:the names file needs repairing before it can be read, but it or its"
+                    " folder is read-only.")
+HOLDER = Path(__file__).resolve().parent / "hold_names_file.py"
+
+
+class SkipCase(Exception):
+    """Raised by a case's maker where this machine cannot set the case up."""
 
 
 def box(text):
@@ -72,13 +80,24 @@ class Fixture:
                        input=statements.encode() if long else None, check=True,
                        stdout=subprocess.DEVNULL)
 
-    def start_helper(self, *arguments):
-        """Starts the maker in the background (to hold a lock, say); the case
-        waits for it before it ends."""
-        process = self.session.processes.start([self.maker, *arguments],
+    def start_helper(self, *arguments, program=None):
+        """Starts the maker (or PROGRAM) in the background (to hold a lock,
+        say); the case waits for it before it ends."""
+        process = self.session.processes.start([*(program or [self.maker]), *arguments],
                                                log=self.aside / "helper.log")
         self.helpers.append(process)
         return process
+
+    def start_holder(self, *arguments, ready):
+        """Starts hold_names_file.py with ARGUMENTS and waits until it says
+        READY; where it says it cannot, the case is skipped."""
+        self.start_helper(*arguments, program=[sys.executable, str(HOLDER)])
+        log = self.aside / "helper.log"
+        if not wait_for_text(log, ready, 5):
+            said = log.read_text().strip() if log.exists() else ""
+            if said.startswith("no lease"):
+                raise SkipCase(said)
+            raise RuntimeError(f"the holder did not start: {said}")
 
 
 @dataclass
@@ -101,6 +120,7 @@ class Case:
     windows: bool = True                     # also a case for the Windows build under Wine
     windows_clicks: Optional[tuple] = None   # what the two clicks show there instead, where
     #                                          the Windows engine rightly differs
+    linux: bool = True                       # also a case for the Linux build
     check: Optional[Callable] = None         # (app) -> problem or None, once the window is up
     key: Optional[str] = None                # the key that presses "Generate Name", focused
     #                                          from the keyboard, instead of a click
@@ -109,6 +129,9 @@ class Case:
     program: Optional[Callable] = None       # (fixture, program) -> the program file to
     #                                          start instead, made before the folder's
     #                                          state is taken
+    also: tuple = ()                         # what else each of the three may show (a race)
+    ready: Optional[Callable] = None         # (fixture) once the folder's state is taken,
+    #                                          before the program starts
 
 
 # ---- the cases --------------------------------------------------------------------
@@ -362,6 +385,82 @@ def make_hot_journal(f):
           None, "--abandon")
     if not (f.folder / (NAMES + "-journal")).stat().st_size or f.names.read_bytes() == committed:
         raise RuntimeError("no hot journal was left")
+
+
+def take_lease(f):
+    # A write lease, held for 4 s by the file's owner (or, as root, by a
+    # holder with CAP_LEASE) who ignores the kernel's call to let go. Only
+    # once the folder's state is taken: reading the file breaks a lease.
+    f.start_holder("lease", str(f.names), "4", ready="held")
+
+
+def hold_unshared(f):
+    # Opened by another program that shares it with nobody, for 4 s (only
+    # Windows has such opens). Only once the folder's state is taken, which
+    # reads the file.
+    f.start_helper("--hold-unshared=4", str(f.names))
+    if not wait_for_text(f.aside / "helper.log", "held", 5):
+        raise RuntimeError("the holder did not open the file")
+
+
+def make_fifo_beside(f):
+    f.sql(SCHEMA + ONE_ROW)
+    (f.aside / "names.reference").write_bytes(f.names.read_bytes())
+    os.mkfifo(f.aside / "fifo")
+
+
+def start_swapping(f):
+    # A FIFO swapped in and out under the names file's name all the time the
+    # program runs: the look at the name and the open that follows meet
+    # either, and a FIFO opened for reading would block for good. Only once
+    # the folder's state is taken, which reads the file.
+    f.start_holder("swap", str(f.names), str(f.aside / "fifo"), "60", ready="swapping")
+
+
+def swapped_back(f):
+    if only_names_file(f):
+        return only_names_file(f)
+    if f.names.read_bytes() != (f.aside / "names.reference").read_bytes():
+        return "the names file changed"
+    return None
+
+
+NOBODY = 65534
+
+
+def read_only(maker, *suffixes):
+    """A maker of MAKER's file, and of each of its side files SUFFIXES,
+    read-only, owned by root: the case runs the program as nobody."""
+    def make(f):
+        maker(f)
+        for suffix in ("", *suffixes):
+            Path(str(f.names) + suffix).chmod(0o444)
+    return make
+
+
+def wal_beside(shm=None, folder_mode=None, rows_in_wal=False):
+    """A maker of a WAL-mode file owned by nobody (who runs the program),
+    closed cleanly or with its rows only in a -wal; beside it no -shm, a
+    -shm of root's, SHM being its permissions, or "link" for a link to a
+    file elsewhere; the folder's permissions FOLDER_MODE."""
+    def make(f):
+        (make_wal if rows_in_wal else make_wal_mode)(f)
+        for path in (f.names, *(Path(str(f.names) + suffix) for suffix in ("-wal", "-shm"))):
+            if path.exists():
+                os.chown(path, NOBODY, -1)
+        side = Path(str(f.names) + "-shm")
+        # Without a -shm of its own, as a folder copied elsewhere holds it.
+        side.unlink(missing_ok=True)
+        if shm == "link":
+            (f.aside / "elsewhere").write_bytes(bytes(32768))
+            side.symlink_to(f.aside / "elsewhere")
+        elif shm is not None:
+            side.write_bytes(bytes(32768))
+            side.chmod(shm)
+        if folder_mode is not None:
+            os.chown(f.folder, NOBODY, -1)
+            f.folder.chmod(folder_mode)
+    return make
 
 
 def rolled_back_folder(f):
@@ -694,7 +793,7 @@ def answers_pings_while_busy(app):
     return close_window(app)
 
 
-def placed_on_screen(app):
+def placed_on_screen(app, scale=1.0):
     """A problem if the window's frame is not where it belongs: centred on the
     screen where it fits, its top-left corner on the screen where not."""
     x, y, width, height = app.geometry()
@@ -705,7 +804,7 @@ def placed_on_screen(app):
     screen = app.display.screen_size()
     for axis, start, length, room in (("x", frame[0], frame[2], screen[0]),
                                       ("y", frame[1], frame[3], screen[1])):
-        if length <= room and abs(2 * start + length - room) > 4:
+        if length <= room and not is_centred(start, length, room, scale):
             return f"frame {frame} not centred on {screen[0]}x{screen[1]} ({axis})"
         # Whole pixels at a fractional scale may leave the corner a pixel in.
         if length > room and not 0 <= start <= 2:
@@ -738,7 +837,7 @@ def placed_on_work_area(app):
     left, top, room_across, room_down = WORK_AREA
     if height <= room_down or width >= room_across:
         return f"the case needs a window taller than {room_down} and narrower than {room_across}"
-    if abs(2 * (x - left) + width - room_across) > 1 or y != top:
+    if not is_centred(x - left, width, room_across) or y != top:
         return f"window {width}x{height} at {x},{y}, not centred across {WORK_AREA} at its top"
     return None
 
@@ -747,7 +846,8 @@ def on_screen(size, scale=None, window_manager=False):
     name = f"screen_{size}" + (f"_scale_{scale}" if scale else "") + \
         ("_openbox" if window_manager else "")
     # The name box may lie below the screen's edge: the keyboard reaches it.
-    return Case(name, make_one_name, NOTHING, ANN, ANN, check=placed_on_screen, key="space",
+    return Case(name, make_one_name, NOTHING, ANN, ANN,
+                check=lambda app: placed_on_screen(app, scale or 1.0), key="space",
                 environment={"QT_SCALE_FACTOR": str(scale)} if scale else {},
                 session={"screen": size, "window_manager": window_manager}, windows=False)
 
@@ -934,6 +1034,34 @@ GROUPS = {
         Case("wal_mode", make_wal_mode, NOTHING, ANN, ANN),
         Case("wal", make_wal, NOTHING, ANN, ANN, after=only_names_file),
         Case("hot_journal", make_hot_journal, NOTHING, ANN, ANN, after=rolled_back_folder),
+        # Where the open at start failed, a click only opens the file; the
+        # next one reads.
+        Case("leased", make_one_name, LOCKED, LOCKED, NOTHING, ready=take_lease,
+             between=wait_for_holder, windows=False),
+        Case("held_unshared", make_one_name, LOCKED, LOCKED, NOTHING, ready=hold_unshared,
+             between=wait_for_holder, linux=False),
+        Case("fifo_swapped", make_fifo_beside, NOTHING, ANN, ANN, also=(OPEN_FAILED, NOTHING),
+             ready=start_swapping, wait=3, after=swapped_back, windows=False),
+        # WAL-mode files beside which the engine may not make, use or remove
+        # its -wal and -shm: the folder is left as it was.
+        Case("wal_mode_read_only", read_only(make_wal_mode), NOTHING, ANN, ANN, user="nobody",
+             windows=False),
+        Case("wal_read_only", read_only(make_wal, "-wal"), NOTHING, ANN, ANN, user="nobody",
+             windows=False),
+        Case("wal_mode_read_only_folder", wal_beside(folder_mode=0o555), NOTHING, ANN, ANN,
+             user="nobody", windows=False),
+        Case("wal_read_only_folder", wal_beside(folder_mode=0o555, rows_in_wal=True), NOTHING,
+             ANN, ANN, user="nobody", windows=False),
+        Case("wal_mode_shm_of_root", wal_beside(shm=0o644), NOTHING, ANN, ANN, user="nobody",
+             windows=False),
+        Case("wal_mode_shm_of_root_unreadable", wal_beside(shm=0o600), NOTHING, ANN, ANN,
+             user="nobody", windows=False),
+        Case("wal_shm_of_root", wal_beside(shm=0o644, rows_in_wal=True), NOTHING, ANN, ANN,
+             user="nobody", windows=False),
+        Case("wal_mode_shm_link", wal_beside(shm="link"), NOTHING, ANN, ANN, user="nobody",
+             windows=False),
+        Case("hot_journal_read_only", read_only(make_hot_journal, "-journal"), NOTHING,
+             READ_ONLY_REPAIR, READ_ONLY_REPAIR, user="nobody", windows=False),
     ],
 }
 
@@ -1005,9 +1133,22 @@ def run_case(session, case, program, maker, work, launch=native_launcher):
         started_in = case.make(fixture) or folder
         if case.program:
             program = str(case.program(fixture, program))
+    except SkipCase as reason:
+        for process in fixture.helpers:
+            session.processes.stop(process)
+        print(f"SKIP: {case.name}: {reason}")
+        return f"| {case.name} | skipped: {reason} | | | |", []
     except Exception as failure:  # noqa: BLE001 - reported as the case's failure
         return None, [f"the fixture could not be made: {failure}"]
     before = snapshot(folder)
+    if case.ready:
+        try:
+            case.ready(fixture)
+        except SkipCase as reason:
+            for process in fixture.helpers:
+                session.processes.stop(process)
+            print(f"SKIP: {case.name}: {reason}")
+            return f"| {case.name} | skipped: {reason} | | | |", []
 
     problems = []
     app = session.run(launch(case, program), started_in, f"{case.name}-program")
@@ -1018,8 +1159,12 @@ def run_case(session, case, program, maker, work, launch=native_launcher):
         return None, [str(failure)]
     window = drive(app, Person(session.display), keyboard=True if case.key else None)
 
-    start, _ = observe(app, window, case.start, 5)
-    if start != case.start:
+    def awaited(expected):
+        # Where a race may bring a box instead, it is waited for as a box.
+        return next((o for o in (expected, *case.also) if o.startswith("box:")), expected)
+
+    start, _ = observe(app, window, awaited(case.start), 5)
+    if start != case.start and start not in case.also:
         problems.append(f"at start: saw '{short(start)}'")
     if case.check:
         verdict = case.check(app)
@@ -1037,15 +1182,15 @@ def run_case(session, case, program, maker, work, launch=native_launcher):
         drawn = [text.replace("\u200b", "") for text in drawn_box_texts(app)]
         if drawn != [case.drawn]:
             problems.append(f"1st click: the box draws {[short(t) for t in drawn]}")
-    first, first_ms = observe(app, window, case.first, case.wait)
-    if first != case.first:
+    first, first_ms = observe(app, window, awaited(case.first), case.wait)
+    if first != case.first and first not in case.also:
         problems.append(f"1st click: saw '{short(first)}'")
 
     if case.between:
         case.between(fixture, window)
     press()
-    second, second_ms = observe(app, window, case.second, case.wait)
-    if second != case.second:
+    second, second_ms = observe(app, window, awaited(case.second), case.wait)
+    if second != case.second and second not in case.also:
         problems.append(f"2nd click: saw '{short(second)}'")
 
     peak_kb = app.memory_kb("VmHWM") or 0
@@ -1115,7 +1260,7 @@ def main():
                  " [CASE]")
     program, maker = (str(Path(a).resolve()) for a in arguments[:2])
     group = arguments[2]
-    cases = GROUPS[group]
+    cases = [case for case in GROUPS[group] if case.linux]
     with WorkFolder("hostile-") as work:
         if len(arguments) == 4:
             rows, failures = run_cases([c for c in cases if c.name == arguments[3]],

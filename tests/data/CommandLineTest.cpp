@@ -4,14 +4,13 @@
 #include "Builder.h"
 #include "Sources.h"
 #include "Support.h"
+#include "common/RunProgram.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace quillbrook::names_data {
@@ -21,8 +20,8 @@ using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteAll;
 
-const std::string kUsage = "usage: quillbrook-build-names --sources DIR --output FILE [--rows N] "
-                           "[--cap-per-mille C] [--seed S]\n";
+// What every usage error ends with, after its own line.
+const std::string kTryHelp = "Try 'quillbrook-build-names --help' for more information.\n";
 
 struct ToolRun {
     int exitCode = -1;
@@ -30,20 +29,10 @@ struct ToolRun {
     std::string errors;
 };
 
-// Runs the tool with exactly `arguments` (each quoted), in `dir`.
+// Runs the tool with exactly `arguments`, in `dir`.
 ToolRun RunWith(const std::filesystem::path& dir, const std::vector<std::string>& arguments) {
-    std::string command = std::string("cd '") + dir.string() + "' && '" + QB_BUILD_NAMES_TOOL + "'";
-    for (const auto& argument : arguments) {
-        command += " '" + argument + "'";
-    }
-    const auto out = dir / "tool.stdout";
-    const auto err = dir / "tool.stderr";
-    command += " >'" + out.string() + "' 2>'" + err.string() + "'";
-    const int status = std::system(command.c_str());
-    ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out), ReadBytes(err)};
-    std::filesystem::remove(out);
-    std::filesystem::remove(err);
-    return run;
+    const auto run = quillbrook::testing::RunProgram(QB_BUILD_NAMES_TOOL, arguments, dir);
+    return {run.status, run.out, run.err};
 }
 
 // A small culture: 60 men's and 60 women's names and 60 surnames, enough
@@ -111,41 +100,90 @@ protected:
     TempDir dir_;
 };
 
-TEST_F(CommandLine, EveryMisuseGivesTheUsageWithStatusTwoAndWritesNothing) {
-    const std::vector<std::vector<std::string>> misuses{
-        {},
-        {"--sources", Sources()},
-        {"--output", Output()},
-        {"--sources", Sources(), "--output"},
-        {"--sources", Sources(), "--output", Output(), "--rows"},
-        {"--sources", Sources(), "--output", Output(), "extra"},
-        {"--sources", Sources(), "--output", Output(), "--rows", "0"},
-        {"--sources", Sources(), "--output", Output(), "--rows", "-5"},
-        {"--sources", Sources(), "--output", Output(), "--rows", "12x"},
-        {"--sources", Sources(), "--output", Output(), "--rows", ""},
-        {"--sources", Sources(), "--output", Output(), "--rows", " 12"},
-        {"--sources", Sources(), "--output", Output(), "--rows", "99999999999"},
-        {"--sources", Sources(), "--output", Output(), "--cap-per-mille", "0"},
-        {"--sources", Sources(), "--output", Output(), "--cap-per-mille", "1001"},
-        {"--sources", Sources(), "--output", Output(), "--cap-per-mille", "30.5"},
-        {"--sources", Sources(), "--output", Output(), "--seed", "abc"},
-        {"--sources", Sources(), "--output", Output(), "--seed", "-1"},
-        {"--sources", Sources(), "--output", Output(), "--seed", "18446744073709551616"},
-        {"--sources", Sources(), "--output", Output(), "--seed", "0x10"},
-        {"--sources", Sources(), "--output", Output(), "--colour", "red"},
-        {"--sources", Sources(), "--output", Output(), "--Rows", "10"},
+TEST_F(CommandLine, EveryMisuseSaysWhatIsWrongWithStatusTwoAndWritesNothing) {
+    const std::string rows =
+        "the rows per category and gender must be a whole number from 1 to 2147483647, not ";
+    const std::string cap = "the cap per mille must be a whole number from 1 to 1000, not ";
+    const std::string seed = "the seed must be a whole number from 0 to 18446744073709551615, not ";
+    const std::vector<std::string> both{"--sources", Sources(), "--output", Output()};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> arguments = both;
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return arguments;
     };
-    for (const auto& arguments : misuses) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> misuses{
+        {{}, "the sources folder must be given: --sources DIR"},
+        {{"--sources", Sources()}, "the database to write must be given: --output FILE"},
+        {{"--output", Output()}, "the sources folder must be given: --sources DIR"},
+        {{"--sources", Sources(), "--output"}, "option '--output' needs a value"},
+        {with({"--rows"}), "option '--rows' needs a value"},
+        {with({"extra"}), "unexpected argument 'extra'"},
+        {with({"--", "--rows", "10"}), "unexpected argument '--rows'"},
+        {with({"--rows", "0"}), rows + "'0'"},
+        {with({"--rows", "-5"}), rows + "'-5'"},
+        {with({"--rows", "12x"}), rows + "'12x'"},
+        {with({"--rows", ""}), rows + "''"},
+        {with({"--rows", " 12"}), rows + "' 12'"},
+        {with({"--rows", "99999999999"}), rows + "'99999999999'"},
+        {with({"--rows", "2147483648"}), rows + "'2147483648'"},
+        {with({"--cap-per-mille", "0"}), cap + "'0'"},
+        {with({"--cap-per-mille", "1001"}), cap + "'1001'"},
+        {with({"--cap-per-mille", "30.5"}), cap + "'30.5'"},
+        {with({"--seed", "abc"}), seed + "'abc'"},
+        {with({"--seed", "-1"}), seed + "'-1'"},
+        {with({"--seed", "18446744073709551616"}), seed + "'18446744073709551616'"},
+        {with({"--seed", "0x10"}), seed + "'0x10'"},
+        {with({"--colour", "red"}), "unknown option '--colour'"},
+        {with({"--Rows", "10"}), "unknown option '--Rows'"},
+        {with({"--s", "10"}), "ambiguous option '--s': --sources or --seed"},
+        {with({"--help=all"}), "option '--help' takes no value"},
+        {with({"-x"}), "unknown option '-x'"},
+    };
+    for (const auto& [arguments, message] : misuses) {
         std::string line;
         for (const auto& a : arguments) {
             line += " '" + a + "'";
         }
         const auto run = RunWith(dir_.path(), arguments);
         EXPECT_EQ(run.exitCode, 2) << line;
-        EXPECT_EQ(run.errors, kUsage) << line;
+        EXPECT_EQ(run.errors, "quillbrook-build-names: " + message + "\n" + kTryHelp) << line;
         EXPECT_EQ(run.out, "") << line;
         EXPECT_FALSE(std::filesystem::exists(dir_ / "out.sqlite")) << line;
     }
+}
+
+// The options by any unambiguous beginning and with their values after "=",
+// as the bulk command takes its own.
+TEST_F(CommandLine, OptionsMayBeShortenedAndTakeTheirValuesAfterAnEqualsSign) {
+    BuildOptions options;
+    options.rowsPerGender = 120;
+    options.capPerMille = 33;
+    options.seed = 424242;
+    const auto run = RunWith(dir_.path(), {"--so=" + Sources(), "--out", Output(), "--ro=120",
+                                           "--cap", "33", "--se=424242"});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(Rows(dir_ / "out.sqlite"), Drawn(options));
+}
+
+// --help, alone or with any other option, shows the options and builds nothing.
+TEST_F(CommandLine, HelpShowsTheOptionsAndBuildsNothing) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--help"}, {"-h"}, {"--he"}, {"--rows", "120", "-h"}}) {
+        const auto run = RunWith(dir_.path(), arguments);
+        EXPECT_EQ(run.exitCode, 0) << arguments.front();
+        EXPECT_EQ(run.errors, "") << arguments.front();
+        EXPECT_EQ(run.out.rfind("Usage: quillbrook-build-names --sources DIR --output FILE "
+                                "[OPTION]...\n",
+                                0),
+                  0u)
+            << run.out;
+        for (const char* option :
+             {"--sources DIR", "--output FILE", "--rows N", "(default 1000)", "--cap-per-mille C",
+              "(default 30)", "--seed S", "(default 5860671082138325583)", "-h, --help"}) {
+            EXPECT_NE(run.out.find(option), std::string::npos) << option;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "out.sqlite"));
 }
 
 TEST_F(CommandLine, TheOptionsAtTheirBoundsAreTaken) {
@@ -333,6 +371,52 @@ TEST_F(CommandLine, AFileThatCannotBeMadeIsNamedInTheMessage) {
               0u)
         << run.errors;
     EXPECT_FALSE(std::filesystem::exists(dir_ / "no-such-folder"));
+}
+
+// The engine's own message, after the file it could not make: the tool adds
+// nothing to it but the path.
+TEST_F(CommandLine, AFileThatCannotBeMadeFailsWithTheEnginesOwnMessage) {
+    WriteAll(dir_ / "a file", "not a folder");
+    for (const auto& output :
+         {dir_ / "no-such-folder" / "out.sqlite", dir_ / "a file" / "out.sqlite"}) {
+        SCOPED_TRACE(output.string());
+        const auto run = RunWith(
+            dir_.path(), {"--sources", Sources(), "--output", output.string(), "--rows", "120"});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(LastLine(run.errors), "names database not built: " + output.string() +
+                                            ".partial: unable to open database file");
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "no-such-folder"));
+    EXPECT_EQ(ReadBytes(dir_ / "a file"), "not a folder");
+}
+
+// Each argument reaches the tool as it is, without a shell between: folders
+// whose names hold blanks, quotes, a shell's own characters and letters
+// beyond ASCII.
+TEST_F(CommandLine, PathsWithBlanksQuotesAndLettersBeyondAsciiReachTheToolAsTheyAre) {
+    const std::vector<std::string> folders{
+        "plain",         "with  two blanks ",  "it's \"quoted\"",
+        "Zoë Łódź 名前", "$HOME `true` ; * &", "-starts with a hyphen",
+    };
+    for (const auto& folder : folders) {
+        SCOPED_TRACE(folder);
+        const auto here = dir_ / folder;
+        std::filesystem::create_directories(here / "names");
+        WriteAll(here / "names" / "Welsh.tsv", Welsh());
+        const auto output = here / "out.sqlite";
+        const auto run = RunWith(dir_.path(), {"--sources", (here / "names").string(), "--output",
+                                               output.string(), "--rows", "120"});
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(run.out,
+                  output.string() + ": 1 categories, 120 people per category and gender\n");
+        EXPECT_EQ(Rows(output).size(), 240u);
+        // Relative paths too, from the folder the tool runs in.
+        const auto relative =
+            RunWith(here, {"--sources", "names", "--output", "again.sqlite", "--rows", "120"});
+        ASSERT_EQ(relative.exitCode, 0) << relative.errors;
+        EXPECT_EQ(Rows(here / "again.sqlite"), Rows(output));
+    }
 }
 
 // A file with a fault is left out of the folder's sources, with its faults;

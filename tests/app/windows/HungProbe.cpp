@@ -19,32 +19,15 @@
 #include <shellapi.h>
 // clang-format on
 
+#include "MainWindow.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cwchar>
 #include <string>
 #include <thread>
 
-namespace {
-
-struct Search {
-    std::wstring caption;
-    HWND found = nullptr;
-};
-
-BOOL CALLBACK Consider(HWND window, LPARAM context) {
-    auto* search = reinterpret_cast<Search*>(context);
-    std::wstring caption(GetWindowTextLengthW(window) + 1, L'\0');
-    caption.resize(GetWindowTextW(window, caption.data(), static_cast<int>(caption.size())));
-    if (IsWindowVisible(window) && GetWindow(window, GW_OWNER) == nullptr &&
-        caption == search->caption) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-} // namespace
+namespace {} // namespace
 
 int main() {
     int argc = 0;
@@ -54,10 +37,9 @@ int main() {
         std::fprintf(stderr, "usage: HungProbe CAPTION SECONDS\n");
         return 2;
     }
-    Search search{argv[1]};
-    EnumWindows(Consider, reinterpret_cast<LPARAM>(&search));
+    const HWND window = quillbrook::testing::FindMainWindow(argv[1]);
     LocalFree(argv);
-    if (search.found == nullptr) {
+    if (window == nullptr) {
         std::fprintf(stderr, "no visible top-level window of that caption\n");
         return 2;
     }
@@ -70,7 +52,7 @@ int main() {
     long long firstHungMs = -1;
     while (Clock::now() < end) {
         // The call itself may wait for the window's answer.
-        const bool isHung = IsHungAppWindow(search.found) != FALSE;
+        const bool isHung = IsHungAppWindow(window) != FALSE;
         ++asked;
         if (isHung) {
             if (hung++ == 0) {
