@@ -150,8 +150,10 @@ TEST_F(Frequencies, NoCapHoldsTheCommonestNamesOfAWeightedListAtOneHeight) {
 // that take a gendered ending, the share of people whose surname ends so:
 //
 //   Surnames of 1,000 people: commonest Sato 1.53 %; 682 distinct
-//   Surnames of 1,000 people: commonest Nowak 0.53 %; 850 distinct; endings -ski -ska 30.0 %
-
+//   Surnames of 1,000 people: commonest Nowak 0.53 %; 952 distinct; endings -ski -ska 40.6 %
+//
+// The test reads the line's figures; the categories that state them are
+// listed below, and a last test finds no other.
 struct PublishedSurnames {
     std::string commonest;
     double sharePercent = 0;
