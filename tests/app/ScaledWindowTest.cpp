@@ -8,7 +8,10 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 // The window as the program builds it (Tahoma, the Silver style), run once at
@@ -106,6 +109,46 @@ private slots:
                                .arg(control->width())
                                .arg(control->height()));
             }
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    }
+
+    void noControlPassesTheRightMarginTheOthersKeep() {
+        // The window definition's controls end at x = 500 of the window's 527
+        // pixels; whatever grows for its text stops there too.
+        QStringList past;
+        for (QWidget* control : captionedControls()) {
+            const int right = control->mapTo(form_.get(), QPoint(control->width() - 1, 0)).x();
+            if (right > 500) {
+                past.append(QStringLiteral("%1 ends at %2").arg(control->objectName()).arg(right));
+            }
+        }
+        QVERIFY2(past.isEmpty(), qPrintable(past.join(QStringLiteral("; "))));
+    }
+
+    void everyListItemIsDrawnWholeInItsListsField() {
+        // The field the chosen item is drawn in, beside the drop-down arrow:
+        // each item fits it, whichever is chosen.
+        QStringList cut;
+        for (QComboBox* list : form_->findChildren<QComboBox*>()) {
+            QStyleOptionComboBox option;
+            option.initFrom(list);
+            const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                              QStyle::SC_ComboBoxEditField, list);
+            int widest = 0;
+            for (int item = 0; item < list->count(); ++item) {
+                const int width = list->fontMetrics().horizontalAdvance(list->itemText(item));
+                widest = std::max(widest, width);
+                if (width > field.width()) {
+                    cut.append(QStringLiteral("%1 needs %2, has %3")
+                                   .arg(list->itemText(item))
+                                   .arg(width)
+                                   .arg(field.width()));
+                }
+            }
+            qInfo("%s: %d px items, the widest %d of a %d px field, in a list of %d at x = %d",
+                  qPrintable(list->objectName()), QFontInfo(list->font()).pixelSize(), widest,
+                  field.width(), list->width(), list->x());
         }
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
     }
