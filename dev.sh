@@ -35,9 +35,11 @@ sanitize_build="${QUILLBROOK_SANITIZE_BUILD_DIR:-$here/build-sanitize}"
 sanitize_moved="${QUILLBROOK_SANITIZE_BUILD_DIR:-}"
 
 build_packages=(cmake g++ make pkg-config qt6-base-dev libsqlite3-dev libsqlite3-0 fonts-wine libxcb1-dev)
+# wordnet-base lets a test derive data/names/outside/WordNet.tsv again and
+# compare; the build itself reads only the derived list.
 test_packages=(libgtest-dev xvfb xauth xclip x11-utils libx11-6 libxtst6 libxfixes3 fonts-dejavu-core
     desktop-file-utils appstream dpkg-dev file python3 python3-pyatspi at-spi2-core dbus-daemon
-    openbox lintian time imagemagick)
+    openbox lintian time imagemagick wordnet-base)
 # The Windows build; Qt for Windows is built from Debian's qt6-base source
 # (dpkg-dev unpacks it) with Debian's Qt as the host tools. Its window tests
 # run on the real-window harness, which needs the X pieces of the tests.

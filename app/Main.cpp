@@ -2,6 +2,7 @@
 
 #include "ErrorBox.h"
 #include "FitToText.h"
+#include "OffTheWindowThread.h"
 #include "Placement.h"
 #include "names/AssembleName.h"
 #include "names/ComposeQuery.h"
@@ -113,6 +114,12 @@ void TForm1::FormShow() {
 }
 
 void TForm1::BGenerateClick() {
+    // A press while a statement runs can only come through the accessibility
+    // interface (the window holds user input back meanwhile): it is dropped,
+    // so that no statement starts inside another.
+    if (quillbrook::OffTheWindowThreadBusy()) {
+        return;
+    }
     // start() on a running timer would restart its countdown.
     if (!Timer->isActive()) {
         Timer->start();
@@ -139,7 +146,10 @@ void TForm1::GenerateName() {
     if (!statement) {
         return;
     }
-    const quillbrook::ResultSet result = SQLConnection.Execute(*statement);
+    // The statement may run up to its time bound: off the window's thread,
+    // so that the window keeps answering the platform meanwhile.
+    quillbrook::ResultSet result;
+    quillbrook::RunOffTheWindowThread([&] { result = SQLConnection.Execute(*statement); });
     const std::string name = quillbrook::AssembleName(result, selection.nameShape);
     ui->TName->setText(QString::fromStdString(quillbrook::RepairedUtf8(name)));
 }

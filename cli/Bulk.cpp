@@ -124,9 +124,7 @@ private:
 };
 
 void WriteLine(std::FILE* stream, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fputc('\n', stream);
-    std::fflush(stream);
+    PutLine(stream, text);
 }
 
 // A terminal gets neither control characters nor bytes that are no UTF-8
@@ -143,7 +141,8 @@ void GenerateNames(const Options& options, std::uint64_t seed, Output& output, b
     SQLConnection connection(options.namesFile);
     connection.SetConnected(true);
     const Layout layout = LayoutFor(options.shape, options.format);
-    const NamePool pool(connection, ComposeBulkStatement(options.categories, options.gender),
+    const NamePool pool(connection,
+                        ComposeBulkStatement(FilterFor(options.categories, options.gender)),
                         layout.columns);
     if (pool.RowCount() == 0) {
         throw NotEnoughNames("no name in the names file matches these choices");
@@ -160,7 +159,7 @@ void GenerateNames(const Options& options, std::uint64_t seed, Output& output, b
     }
 
     SplitMix64 generator(seed);
-    RecordWriter writer(output, options.format, forTerminal);
+    RecordWriter writer(output, options.format, forTerminal, options.bom);
     writer.Begin();
     std::string name;
     for (std::uint64_t i = 0; i < options.count; ++i) {
@@ -188,6 +187,7 @@ int RunProgram(const std::vector<std::string>& arguments, std::FILE* out, std::F
         options = ParseOptions(arguments);
     } catch (const UsageError& usage) {
         WriteError(err, errIsTerminal, usage.what());
+        WriteLine(err, TryHelpLine(kProgram));
         return 2;
     }
 

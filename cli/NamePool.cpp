@@ -1,7 +1,6 @@
 #include "NamePool.h"
 
 #include "Text.h"
-#include "names/Categories.h"
 #include "names/Errors.h"
 #include "names/ResultSet.h"
 #include "names/SQLConnection.h"
@@ -19,37 +18,6 @@ namespace {
 // What one distinct text costs beyond its characters: the string, the hash
 // table's node and bucket while reading.
 constexpr std::size_t kBytesPerText = 96;
-
-} // namespace
-
-BulkStatement ComposeBulkStatement(const std::vector<std::string>& captions, GenderChoice gender) {
-    BulkStatement statement{"SELECT * FROM RNames", {}};
-    std::vector<std::string> values;
-    for (const std::string& caption : captions) {
-        std::string value = ValueSentFor(caption);
-        if (std::find(values.begin(), values.end(), value) == values.end()) {
-            values.push_back(std::move(value));
-        }
-    }
-
-    std::string categoryTerms;
-    for (std::string& value : values) {
-        statement.parameters.push_back(std::move(value));
-        categoryTerms += categoryTerms.empty() ? "(" : " OR ";
-        categoryTerms += "NAME_SET=?" + std::to_string(statement.parameters.size());
-    }
-    if (!categoryTerms.empty()) {
-        statement.text += " WHERE " + categoryTerms + ")";
-    }
-    if (gender != GenderChoice::Either) {
-        statement.parameters.emplace_back(gender == GenderChoice::Male ? "male" : "female");
-        statement.text += categoryTerms.empty() ? " WHERE " : " AND ";
-        statement.text += "(GENDER=?" + std::to_string(statement.parameters.size()) + ")";
-    }
-    return statement;
-}
-
-namespace {
 
 // Looks texts up by view, so that a text already held costs no copy.
 struct TextHash {
@@ -78,15 +46,9 @@ NamePool::NamePool(SQLConnection& connection, const BulkStatement& statement,
     auto takeColumns = [&](const std::vector<std::string>& names) {
         // The window's own look-up by name, so that a column is found, or not,
         // exactly as it is there.
-        std::vector<Field> fields;
-        for (const std::string& name : names) {
-            fields.emplace_back(name, std::string());
-        }
-        const ResultSet result(std::move(fields), false);
         for (std::string_view column : columns_) {
             try {
-                const Field& field = result.FieldByName(column);
-                positions.push_back(static_cast<std::size_t>(&field - result.Fields().data()));
+                positions.push_back(FindColumn(names, column));
             } catch (const FieldNotFound& notFound) {
                 missing = notFound;
                 return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "names/Selection.h"
+#include "names/ComposeQuery.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,15 +20,6 @@ namespace quillbrook::bulk {
 // rows of up to the engine's value bound; this keeps such a file from taking
 // all the machine's memory. The shipped file takes about 2 MB of it.
 inline constexpr std::size_t kPoolByteLimit = 256'000'000;
-
-// The statement that reads every row the choices match, in the window's
-// form without its random order and limit, with the category and gender
-// values bound as parameters.
-struct BulkStatement {
-    std::string text;
-    std::vector<std::string> parameters;
-};
-BulkStatement ComposeBulkStatement(const std::vector<std::string>& captions, GenderChoice gender);
 
 // The rows the choices match, with just the columns asked for (at least one,
 // looked up by name as the window looks them up), their texts made

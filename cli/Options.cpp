@@ -1,6 +1,8 @@
 #include "Options.h"
 
 #include "names/Categories.h"
+#include "names/CommandLine.h"
+#include "names/Text.h"
 
 #include <algorithm>
 #include <array>
@@ -10,14 +12,6 @@
 
 namespace quillbrook::bulk {
 namespace {
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    auto fold = [](char c) {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return fold(x) == fold(y); });
-}
 
 template <typename Value, size_t N>
 std::optional<Value> LookUp(const std::array<std::pair<std::string_view, Value>, N>& words,
@@ -49,47 +43,30 @@ constexpr std::array<std::pair<std::string_view, Format>, 5> kFormats{{
     {"jsonl", Format::JsonLines},
 }};
 
-// Digits only: no sign, no blanks, no base prefix. Empty when the text is no
-// such number or it exceeds `maximum`.
-std::optional<std::uint64_t> ParseWholeNumber(std::string_view text, std::uint64_t maximum) {
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (maximum - digit) / 10) {
-            return std::nullopt;
-        }
-        value = value * 10 + digit;
-    }
-    return value;
-}
-
-std::string Quoted(std::string_view text) {
-    return "'" + std::string(text) + "'";
-}
-
-// The options that take a value, by every name they go by.
+// Every option by the names it goes by, those that take a value first.
 enum class Valued { Count, Shape, Gender, Category, NamesFile, Seed, Format };
+enum class Flag { Unique = 100, Bom, ListCategories, Help, Version };
 
-struct ValuedOption {
-    std::string_view longName;
-    char shortName; // '\0' for none
-    Valued which;
-};
+constexpr auto Id(Valued which) {
+    return static_cast<int>(which);
+}
+constexpr auto Id(Flag which) {
+    return static_cast<int>(which);
+}
 
-constexpr std::array<ValuedOption, 7> kValued{{
-    {"--count", 'n', Valued::Count},
-    {"--shape", '\0', Valued::Shape},
-    {"--gender", 'g', Valued::Gender},
-    {"--category", 'c', Valued::Category},
-    {"--names-file", '\0', Valued::NamesFile},
-    {"--seed", '\0', Valued::Seed},
-    {"--format", '\0', Valued::Format},
+constexpr std::array<CommandOption, 12> kOptions{{
+    {"count", 'n', true, Id(Valued::Count)},
+    {"shape", '\0', true, Id(Valued::Shape)},
+    {"gender", 'g', true, Id(Valued::Gender)},
+    {"category", 'c', true, Id(Valued::Category)},
+    {"names-file", '\0', true, Id(Valued::NamesFile)},
+    {"seed", '\0', true, Id(Valued::Seed)},
+    {"format", '\0', true, Id(Valued::Format)},
+    {"unique", '\0', false, Id(Flag::Unique)},
+    {"bom", '\0', false, Id(Flag::Bom)},
+    {"list-categories", '\0', false, Id(Flag::ListCategories)},
+    {"help", 'h', false, Id(Flag::Help)},
+    {"version", '\0', false, Id(Flag::Version)},
 }};
 
 void Apply(Options& options, Valued which, std::string_view value) {
@@ -157,55 +134,29 @@ void Apply(Options& options, Valued which, std::string_view value) {
 
 Options ParseOptions(const std::vector<std::string>& arguments) {
     Options options;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const std::string_view argument = arguments[i];
-
-        // --name=value, --name value, -x value and -xvalue.
-        const ValuedOption* valued = nullptr;
-        std::optional<std::string_view> attached;
-        for (const ValuedOption& option : kValued) {
-            if (argument == option.longName) {
-                valued = &option;
-            } else if (argument.size() > option.longName.size() &&
-                       argument.substr(0, option.longName.size()) == option.longName &&
-                       argument[option.longName.size()] == '=') {
-                valued = &option;
-                attached = argument.substr(option.longName.size() + 1);
-            } else if (option.shortName != '\0' && argument.size() >= 2 && argument[0] == '-' &&
-                       argument[1] == option.shortName) {
-                valued = &option;
-                if (argument.size() > 2) {
-                    attached = argument.substr(2);
-                }
-            }
-            if (valued != nullptr) {
-                break;
-            }
-        }
-        if (valued != nullptr) {
-            if (!attached) {
-                if (i + 1 == arguments.size()) {
-                    throw UsageError("option " + Quoted(argument) + " needs a value");
-                }
-                attached = arguments[++i];
-            }
-            Apply(options, valued->which, *attached);
-            continue;
-        }
-
-        if (argument == "--unique") {
+    ReadOptions(kOptions, arguments, [&](int id, std::string_view value) {
+        switch (static_cast<Flag>(id)) {
+        case Flag::Unique:
             options.unique = true;
-        } else if (argument == "--list-categories") {
+            return;
+        case Flag::Bom:
+            options.bom = true;
+            return;
+        case Flag::ListCategories:
             options.action = Action::ListCategories;
-        } else if (argument == "-h" || argument == "--help") {
+            return;
+        case Flag::Help:
             options.action = Action::Help;
-        } else if (argument == "--version") {
+            return;
+        case Flag::Version:
             options.action = Action::Version;
-        } else if (!argument.empty() && argument[0] == '-') {
-            throw UsageError("unknown option " + Quoted(argument));
-        } else {
-            throw UsageError("unexpected argument " + Quoted(argument));
+            return;
         }
+        Apply(options, static_cast<Valued>(id), value);
+    });
+    if (options.bom && (options.format == Format::Json || options.format == Format::JsonLines)) {
+        throw UsageError("--bom is for the text, csv and tsv formats: JSON carries no byte order "
+                         "mark");
     }
     return options;
 }
@@ -240,12 +191,18 @@ std::string HelpText() {
            "                         (default text); all but text carry the columns\n"
            "                         given_name, middle_initial, surname, gender,\n"
            "                         category and name\n"
+           "      --bom              start with a byte order mark (U+FEFF), for\n"
+           "                         spreadsheets that read UTF-8 only after one; text,\n"
+           "                         csv and tsv\n"
            "      --list-categories  list the categories and end\n"
            "  -h, --help             show this help and end\n"
            "      --version          show the version and end\n"
            "\n"
            "Exit status: 0 on success; 1 when the names file fails or cannot supply the\n"
-           "names asked for; 2 for a command line it does not understand.\n";
+           "names asked for; 2 for a command line it does not understand.\n"
+           "\n"
+           "Long options may be shortened to any beginning that names one alone; short\n"
+           "options may be grouped (-hn 5); -- ends the options.\n";
 }
 
 } // namespace quillbrook::bulk

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "names/CommandLine.h"
 #include "names/SQLConnection.h"
 #include "names/Selection.h"
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,16 +28,13 @@ struct Options {
     std::optional<std::uint64_t> seed;
     bool unique = false;
     Format format = Format::Text;
+    // U+FEFF first, for a spreadsheet that reads a file without one in the
+    // system's ANSI code page.
+    bool bom = false;
 };
 
-// A command line that asks for something the program does not offer. what()
-// is the whole message for the user.
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Reads the arguments after the program's name. Throws UsageError.
+// Reads the arguments after the program's name. Throws UsageError
+// (names/CommandLine.h).
 Options ParseOptions(const std::vector<std::string>& arguments);
 
 // The text of --help.

@@ -2,8 +2,19 @@
 
 #include "Text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
+
+#ifdef _WIN32
+#ifndef NOMINMAX // MinGW's libstdc++ defines it already
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <io.h>
+#include <windows.h>
+#endif
 
 namespace quillbrook::bulk {
 namespace {
@@ -56,23 +67,95 @@ void AppendJsonString(std::string& out, std::string_view text) {
 
 } // namespace
 
+void StreamSink::Put(std::string_view block) {
+    errno = 0;
+    const size_t written = std::fwrite(block.data(), 1, block.size(), stream_);
+    if (written != block.size() || std::fflush(stream_) != 0) {
+        // Windows reports a pipe whose reader has gone as EINVAL.
+        if (errno == EPIPE
+#ifdef _WIN32
+            || errno == EINVAL
+#endif
+        ) {
+            throw OutputClosed();
+        }
+        throw OutputFailed(std::strerror(errno));
+    }
+}
+
+#ifdef _WIN32
+namespace {
+
+// A console: characters in UTF-16, never bytes.
+class ConsoleSink final : public Sink {
+public:
+    explicit ConsoleSink(HANDLE console) : console_(console) {}
+
+    void Put(std::string_view block) override {
+        if (block.empty()) {
+            return;
+        }
+        const int size = static_cast<int>(block.size());
+        const int units = MultiByteToWideChar(CP_UTF8, 0, block.data(), size, nullptr, 0);
+        std::wstring wide(static_cast<size_t>(units), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, block.data(), size, wide.data(), units);
+        // A console takes a few thousand characters a call at most on some
+        // Windows releases; a pair of surrogates stays in one call.
+        constexpr size_t kChunk = 8192;
+        for (size_t at = 0; at < wide.size();) {
+            size_t count = std::min(kChunk, wide.size() - at);
+            if (at + count < wide.size() && IS_HIGH_SURROGATE(wide[at + count - 1])) {
+                --count;
+            }
+            DWORD written = 0;
+            if (!WriteConsoleW(console_, wide.data() + at, static_cast<DWORD>(count), &written,
+                               nullptr) ||
+                written == 0) {
+                throw OutputFailed(
+                    std::system_category().message(static_cast<int>(GetLastError())));
+            }
+            at += written;
+        }
+    }
+
+private:
+    HANDLE console_;
+};
+
+} // namespace
+#endif
+
+std::unique_ptr<Sink> SinkFor(std::FILE* stream) {
+#ifdef _WIN32
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
+        std::fflush(stream); // anything the C runtime holds goes first
+        return std::make_unique<ConsoleSink>(handle);
+    }
+#endif
+    return std::make_unique<StreamSink>(stream);
+}
+
+void PutLine(std::FILE* stream, std::string_view line) {
+    try {
+        SinkFor(stream)->Put(std::string(line) + "\n");
+    } catch (const std::exception&) {
+        // Nowhere left to say it.
+    }
+}
+
 void Output::Flush() {
     if (!buffer_.empty()) {
-        errno = 0;
-        const size_t size = buffer_.size();
-        const size_t written = std::fwrite(buffer_.data(), 1, size, stream_);
-        buffer_.clear();
-        if (written != size || std::fflush(stream_) != 0) {
-            // Windows reports a pipe whose reader has gone as EINVAL.
-            if (errno == EPIPE
-#ifdef _WIN32
-                || errno == EINVAL
-#endif
-            ) {
-                throw OutputClosed();
-            }
-            throw OutputFailed(std::strerror(errno));
+        // Cleared whatever happens, so a failed block is not tried again; its
+        // room is kept for the next.
+        try {
+            sink_.Put(buffer_);
+        } catch (...) {
+            buffer_.clear();
+            throw;
         }
+        buffer_.clear();
     }
 }
 
@@ -99,6 +182,9 @@ void RecordWriter::AppendField(std::string_view value, char separator) {
 }
 
 void RecordWriter::Begin() {
+    if (bom_) {
+        output_.Write("\xEF\xBB\xBF"); // U+FEFF
+    }
     switch (format_) {
     case Format::Csv:
         output_.Write("given_name,middle_initial,surname,gender,category,name\r\n");

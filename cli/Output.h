@@ -3,6 +3,7 @@
 #include "Options.h"
 
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,10 +22,41 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Standard output, written in blocks as the names are made.
+// Where the blocks of the output go.
+class Sink {
+public:
+    virtual ~Sink() = default;
+    // Throws OutputClosed or OutputFailed.
+    virtual void Put(std::string_view block) = 0;
+};
+
+// The bytes as they are, through the C runtime: files, pipes, and terminals
+// other than the Windows console.
+class StreamSink final : public Sink {
+public:
+    explicit StreamSink(std::FILE* stream) : stream_(stream) {}
+    void Put(std::string_view block) override;
+
+private:
+    std::FILE* stream_;
+};
+
+// The sink for a stream: on Windows, when the stream is a console
+// (GetConsoleMode succeeds on its handle), one that writes characters with
+// WriteConsoleW, as the console shows bytes one by one in its code page and
+// breaks every letter beyond ASCII; otherwise a StreamSink.
+std::unique_ptr<Sink> SinkFor(std::FILE* stream);
+
+// One line and its line feed on `stream` through its sink; a message that
+// cannot be written is lost.
+void PutLine(std::FILE* stream, std::string_view line);
+
+// Standard output, written in blocks as the names are made. A block holds
+// whole writes, so a console sink never gets a character cut in two.
 class Output {
 public:
-    explicit Output(std::FILE* stream) : stream_(stream) {}
+    explicit Output(std::FILE* stream) : owned_(SinkFor(stream)), sink_(*owned_) {}
+    explicit Output(Sink& sink) : sink_(sink) {}
 
     void Write(std::string_view text) {
         buffer_.append(text);
@@ -36,9 +68,11 @@ public:
     // OutputFailed.
     void Flush();
 
-private:
     static constexpr size_t kBlock = 64 * 1024;
-    std::FILE* stream_;
+
+private:
+    std::unique_ptr<Sink> owned_;
+    Sink& sink_;
     std::string buffer_;
 };
 
@@ -55,12 +89,13 @@ struct Record {
 // Writes records in one of the formats: text is the name alone, one a line;
 // csv is RFC 4180 (a header row, fields quoted where they must be, quotes
 // doubled, CRLF); tsv is the same with tabs and LF; json is one array of
-// objects, jsonl one object a line. `forTerminal` keeps control characters
-// from reaching a terminal (JSON escapes them anyway).
+// objects, jsonl one object a line. `bom` starts the output with U+FEFF
+// (the options allow it for text, csv and tsv only). `forTerminal` keeps
+// control characters from reaching a terminal (JSON escapes them anyway).
 class RecordWriter {
 public:
-    RecordWriter(Output& output, Format format, bool forTerminal)
-        : output_(output), format_(format), forTerminal_(forTerminal) {}
+    RecordWriter(Output& output, Format format, bool forTerminal, bool bom)
+        : output_(output), format_(format), forTerminal_(forTerminal), bom_(bom) {}
 
     void Begin();
     void Write(const Record& record);
@@ -72,6 +107,7 @@ private:
     Output& output_;
     Format format_;
     bool forTerminal_;
+    bool bom_;
     bool first_ = true;
     std::string line_;
 };

@@ -27,7 +27,7 @@ _quillbrook_names() {
     -n | --count | --seed) return ;;
     *)
         words='--count --shape --gender --category --names-file --seed --unique --format
-               --list-categories --help --version'
+               --bom --list-categories --help --version'
         ;;
     esac
     COMPREPLY=($(compgen -W "$words" -- "$current"))

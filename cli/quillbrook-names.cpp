@@ -48,12 +48,10 @@ int wmain(int argc, wchar_t* argv[]) {
     // same as on every other platform.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
-    const UINT codePage = GetConsoleOutputCP();
-    SetConsoleOutputCP(CP_UTF8);
-    const int status = quillbrook::bulk::RunProgram(
-        arguments, stdout, stderr, _isatty(_fileno(stdout)) != 0, _isatty(_fileno(stderr)) != 0);
-    SetConsoleOutputCP(codePage);
-    return status;
+    // A console is written in UTF-16 (cli/Output.h), so its code page is
+    // left as the user set it.
+    return quillbrook::bulk::RunProgram(arguments, stdout, stderr, _isatty(_fileno(stdout)) != 0,
+                                        _isatty(_fileno(stderr)) != 0);
 }
 #else
 int main(int argc, char* argv[]) {

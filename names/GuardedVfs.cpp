@@ -18,6 +18,9 @@
 #include <filesystem>
 #include <system_error>
 #endif
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace quillbrook {
 
@@ -26,6 +29,7 @@ struct GuardedVfs::State {
     sqlite3_vfs* inner = nullptr;
     std::string name;
     bool refusedAsTooLong = false;
+    bool refusedUnderALease = false;
 #ifdef __linux__
     // Folders opened to stand in for long paths; they must stay open while
     // any file under them is, so they are closed with the VFS.
@@ -62,7 +66,49 @@ bool IsPresentButNotARegularFile(const char* name) noexcept {
 #endif
 }
 
-#ifndef _WIN32
+// Whether the last open on this thread failed because another program
+// holds the file: under a lease on Linux, opened without sharing on Windows.
+thread_local bool openMetALease = false;
+
+#ifdef _WIN32
+// The Windows VFS's every open of a file, as OpenWithoutWaiting below on
+// Linux. No open of a pipe, a device or a console waits, but reading one
+// may, for ever: anything but a file on a disk is closed and refused. A file
+// another program holds without sharing would be tried again for more than a
+// second, and once more for reading only; it fails at once instead, noted.
+// The engine calls it as CreateFileW.
+HANDLE WINAPI CreateFileWithoutWaiting(LPCWSTR name, DWORD access, DWORD share,
+                                       LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                                       DWORD attributes, HANDLE model) {
+    const HANDLE file =
+        ::CreateFileW(name, access, share, security, disposition, attributes, model);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        openMetALease = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+        // One the engine does not try again.
+        ::SetLastError(openMetALease ? ERROR_BUSY : error);
+        return file;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (::GetFileType(file) != FILE_TYPE_DISK ||
+        !::GetFileInformationByHandle(file, &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        ::CloseHandle(file);
+        ::SetLastError(ERROR_BAD_FILE_TYPE);
+        return INVALID_HANDLE_VALUE;
+    }
+    return file;
+}
+
+void OpenEveryFileWithoutWaiting(sqlite3_vfs* below) {
+    const auto open = reinterpret_cast<sqlite3_syscall_ptr>(&CreateFileWithoutWaiting);
+    if (below->iVersion >= 3 && below->xSetSystemCall != nullptr &&
+        below->xGetSystemCall(below, "CreateFileW") != open) {
+        below->xSetSystemCall(below, "CreateFileW", open);
+    }
+}
+#else
+
 // The default VFS's every open of a file: the names file, its journal, its
 // -wal and -shm files, and the folder it syncs. The look at a name in Open
 // below cannot stop another process from putting a FIFO under that name an
@@ -76,6 +122,7 @@ bool IsPresentButNotARegularFile(const char* name) noexcept {
 int OpenWithoutWaiting(const char* path, int flags, int mode) {
     const int descriptor = ::open(path, flags | O_NONBLOCK, static_cast<mode_t>(mode));
     if (descriptor < 0) {
+        openMetALease = errno == EWOULDBLOCK;
         return descriptor;
     }
     struct stat status {};
@@ -107,6 +154,24 @@ void OpenEveryFileWithoutWaiting(sqlite3_vfs* below) {
 }
 #endif
 
+// How the engine is to meet the -wal and -shm files of a names file in WAL
+// mode. It makes either file when it is missing, and removes both when it
+// closes the names file only if it could write the names file back then; so
+// it may make them only where it may write the file and its folder, and use
+// a -shm only as it finds it: a regular file of the names file's owner (as
+// root it would hand the file to that owner), readable and writable.
+enum class WalRoute {
+    // Not in WAL mode, or side files the engine may make, use and remove.
+    Engine,
+    // No -wal and no journal: the file holds every committed row, and the
+    // engine reads it as a file that cannot change, making nothing beside it.
+    Immutable,
+    // A -wal the engine may read but a -shm it may not use or make: the
+    // engine reads the -wal into its own memory, as it does with a -shm it
+    // may only read, and the -shm is never opened.
+    WithoutSharedMemory,
+};
+
 // The engine's file object as this VFS hands it out: the default VFS's own
 // object follows, at a fixed offset inside the same allocation.
 struct GuardedFile {
@@ -115,6 +180,7 @@ struct GuardedFile {
     // for its -shm file; null for every other file.
     const char* databaseName;
     bool sharedMemoryChecked;
+    WalRoute walRoute;
 };
 
 constexpr int kInnerOffset = static_cast<int>((sizeof(GuardedFile) + 15) / 16 * 16);
@@ -170,7 +236,12 @@ int SectorSize(sqlite3_file* file) {
 }
 int DeviceCharacteristics(sqlite3_file* file) {
     sqlite3_file* inner = InnerOf(file);
-    return inner->pMethods->xDeviceCharacteristics(inner);
+    const int characteristics = inner->pMethods->xDeviceCharacteristics(inner);
+    // The engine asks this of the names file just after opening it; a file
+    // that cannot change it reads without locks, a -wal or a -shm.
+    return reinterpret_cast<GuardedFile*>(file)->walRoute == WalRoute::Immutable
+               ? characteristics | SQLITE_IOCAP_IMMUTABLE
+               : characteristics;
 }
 
 // Whether the -shm file that goes with `databaseName` is present but no
@@ -200,6 +271,13 @@ bool HasUnusableSharedMemoryFile(const char* walName, int flags) {
 
 int ShmMap(sqlite3_file* file, int region, int regionSize, int extend, void volatile** memory) {
     auto* guarded = reinterpret_cast<GuardedFile*>(file);
+    if (guarded->walRoute == WalRoute::WithoutSharedMemory) {
+        // What the default VFS answers for a -shm it may only read and no
+        // other connection keeps up: the engine then reads the -wal into
+        // memory of its own.
+        *memory = nullptr;
+        return SQLITE_READONLY_CANTINIT;
+    }
     if (!guarded->sharedMemoryChecked && guarded->databaseName != nullptr) {
         if (IsSharedMemoryFileUnusable(guarded->databaseName)) {
             return SQLITE_CANTOPEN;
@@ -210,6 +288,11 @@ int ShmMap(sqlite3_file* file, int region, int regionSize, int extend, void vola
     return inner->pMethods->xShmMap(inner, region, regionSize, extend, memory);
 }
 int ShmLock(sqlite3_file* file, int offset, int count, int flags) {
+    // Without a -shm there is nobody to share its locks with, and the
+    // default VFS holds none to take.
+    if (reinterpret_cast<GuardedFile*>(file)->walRoute == WalRoute::WithoutSharedMemory) {
+        return SQLITE_OK;
+    }
     sqlite3_file* inner = InnerOf(file);
     return inner->pMethods->xShmLock(inner, offset, count, flags);
 }
@@ -218,6 +301,9 @@ void ShmBarrier(sqlite3_file* file) {
     inner->pMethods->xShmBarrier(inner);
 }
 int ShmUnmap(sqlite3_file* file, int deleteFlag) {
+    if (reinterpret_cast<GuardedFile*>(file)->walRoute == WalRoute::WithoutSharedMemory) {
+        return SQLITE_OK;
+    }
     sqlite3_file* inner = InnerOf(file);
     return inner->pMethods->xShmUnmap(inner, deleteFlag);
 }
@@ -272,11 +358,81 @@ const sqlite3_io_methods* MethodsLike(const sqlite3_io_methods& inner) {
     return &kMethods[version - 1];
 }
 
+#ifndef _WIN32
+// What the engine finds under the name of a side file.
+enum class SideFile {
+    Absent,
+    // A regular file, no link, of the names file's owner, readable and
+    // writable.
+    Usable,
+    // A FIFO, a device or a folder, or a link to one: refused as ever.
+    NoRegularFile,
+    // Anything else: a link to a regular file, a file of another owner or
+    // one the user may not read and write.
+    Unusable,
+};
+
+SideFile LookAtSideFile(const std::string& name, const struct stat& database) {
+    struct stat status {};
+    if (::lstat(name.c_str(), &status) != 0) {
+        return errno == ENOENT ? SideFile::Absent : SideFile::Unusable;
+    }
+    if (IsPresentButNotARegularFile(name.c_str())) {
+        return SideFile::NoRegularFile;
+    }
+    return S_ISREG(status.st_mode) && status.st_uid == database.st_uid &&
+                   ::faccessat(AT_FDCWD, name.c_str(), R_OK | W_OK, AT_EACCESS) == 0
+               ? SideFile::Usable
+               : SideFile::Unusable;
+}
+
+// Whether the user may make and remove files in the folder `name` lies in.
+bool MayChangeFolderOf(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : name.substr(0, slash);
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// Decided once the names file is open, before the engine reads it. `inner`
+// is the default VFS's open file, `readOnly` whether it could only be
+// opened for reading.
+WalRoute RouteOfSideFiles(const char* name, sqlite3_file* inner, bool readOnly) {
+    // The header's read version, byte 19, is 2 for a file in WAL mode.
+    unsigned char header[20] = {};
+    if (inner->pMethods->xRead(inner, header, sizeof header, 0) != SQLITE_OK || header[19] != 2) {
+        return WalRoute::Engine;
+    }
+    struct stat database {};
+    if (::stat(name, &database) != 0) {
+        return WalRoute::Engine;
+    }
+    const std::string base(name);
+    const SideFile wal = LookAtSideFile(base + "-wal", database);
+    const SideFile shm = LookAtSideFile(base + "-shm", database);
+    const SideFile journal = LookAtSideFile(base + "-journal", database);
+    if (wal == SideFile::NoRegularFile || shm == SideFile::NoRegularFile ||
+        journal != SideFile::Absent) {
+        return WalRoute::Engine; // refused, or rolled back, as before
+    }
+    const bool mayMake = !readOnly && MayChangeFolderOf(base);
+    auto fits = [mayMake](SideFile side) {
+        return side == SideFile::Usable || (side == SideFile::Absent && mayMake);
+    };
+    if (fits(wal) && fits(shm)) {
+        return WalRoute::Engine;
+    }
+    return wal == SideFile::Absent ? WalRoute::Immutable : WalRoute::WithoutSharedMemory;
+}
+#endif
+
 int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
     auto* guarded = reinterpret_cast<GuardedFile*>(file);
     guarded->base.pMethods = nullptr;
     guarded->databaseName = nullptr;
     guarded->sharedMemoryChecked = false;
+    guarded->walRoute = WalRoute::Engine;
     // A super-journal ties the journals of several databases changed in one
     // transaction; the program never changes one, so its name can only come
     // from a journal left beside the names file by someone else, and it can
@@ -294,12 +450,26 @@ int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int*
     sqlite3_vfs* below = StateOf(vfs).inner;
     sqlite3_file* inner = InnerOf(file);
     inner->pMethods = nullptr;
-    const int rc = below->xOpen(below, name, inner, flags, outFlags);
+    int opened = 0;
+    openMetALease = false;
+    const int rc = below->xOpen(below, name, inner, flags, &opened);
+    if (rc != SQLITE_OK && openMetALease) {
+        StateOf(vfs).refusedUnderALease = true;
+    }
+    if (outFlags != nullptr) {
+        *outFlags = opened;
+    }
     // The engine closes whatever has methods, even after a failed open.
     if (inner->pMethods != nullptr) {
         guarded->base.pMethods = MethodsLike(*inner->pMethods);
         if ((flags & SQLITE_OPEN_MAIN_DB) != 0) {
             guarded->databaseName = name;
+#ifndef _WIN32
+            if (rc == SQLITE_OK && name != nullptr) {
+                guarded->walRoute =
+                    RouteOfSideFiles(name, inner, (opened & SQLITE_OPEN_READONLY) != 0);
+            }
+#endif
         }
     }
     return rc;
@@ -458,9 +628,7 @@ GuardedVfs::GuardedVfs(const SqliteLibrary& sqlite) : sqlite_(sqlite), state_(ne
     std::snprintf(unique, sizeof unique, "%p", static_cast<void*>(state_.get()));
     state_->name = std::string("quillbrook-guarded-") + unique;
     state_->inner = below;
-#ifndef _WIN32
     OpenEveryFileWithoutWaiting(below);
-#endif
 
     sqlite3_vfs& vfs = state_->vfs;
     vfs.iVersion = below->iVersion < 3 ? below->iVersion : 3;
@@ -509,6 +677,10 @@ const char* GuardedVfs::Name() const noexcept {
 
 bool GuardedVfs::RefusedAPathAsTooLong() const noexcept {
     return state_->refusedAsTooLong;
+}
+
+bool GuardedVfs::RefusedAFileUnderALease() const noexcept {
+    return state_->refusedUnderALease;
 }
 
 } // namespace quillbrook

@@ -32,6 +32,11 @@ public:
     // long.
     bool RefusedAPathAsTooLong() const noexcept;
 
+    // Whether an open failed because another program holds the file (a
+    // lease on Linux, an open without sharing on Windows), which the engine
+    // reports as a file it cannot open.
+    bool RefusedAFileUnderALease() const noexcept;
+
     struct State;
 
 private:

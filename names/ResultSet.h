@@ -1,10 +1,16 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quillbrook {
+
+// The place of the column called `name` among a result's column names,
+// ignoring letter case; the first of several equally named columns wins.
+// Throws FieldNotFound.
+std::size_t FindColumn(const std::vector<std::string>& names, std::string_view name);
 
 class Field {
 public:
@@ -31,8 +37,7 @@ public:
     bool HasRow() const noexcept { return hasRow_; }
     const std::vector<Field>& Fields() const noexcept { return fields_; }
 
-    // Looks the column up by name, ignoring letter case; the first of several
-    // equally named columns wins. Throws FieldNotFound.
+    // Looks the column up by name as FindColumn does. Throws FieldNotFound.
     const Field& FieldByName(std::string_view name) const;
 
 private:

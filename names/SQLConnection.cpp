@@ -3,6 +3,7 @@
 #include "Errors.h"
 #include "GuardedVfs.h"
 #include "SqliteLibrary.h"
+#include "Text.h"
 
 #include <atomic>
 #include <stdexcept>
@@ -83,12 +84,9 @@ constexpr EngineSwitch kEngineSwitches[] = {
 // where the file of that name is then looked for.
 std::string AsPathOfAFile(const std::string& name) {
     const bool memory = name.empty() || name == ":memory:";
-    constexpr char kUriScheme[] = "file:";
-    bool uri = name.size() >= sizeof kUriScheme - 1;
-    for (size_t i = 0; uri && i < sizeof kUriScheme - 1; ++i) {
-        const char c = name[i];
-        uri = (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == kUriScheme[i];
-    }
+    constexpr std::string_view kUriScheme = "file:";
+    const bool uri =
+        EqualIgnoringAsciiCase(std::string_view(name).substr(0, kUriScheme.size()), kUriScheme);
     return memory || uri ? "./" + name : name;
 }
 
@@ -144,6 +142,10 @@ struct SQLConnection::Session {
             if (vfs.RefusedAPathAsTooLong()) {
                 throw DatabaseError(kPathTooLongMessage, rc);
             }
+            // Held by another program, as a file another has locked is.
+            if (vfs.RefusedAFileUnderALease()) {
+                throw DatabaseError(sqlite->errstr(SQLITE_BUSY), SQLITE_BUSY);
+            }
             ThrowLastError();
         }
         for (const EngineLimit& limit : kEngineLimits) {
@@ -182,7 +184,11 @@ struct SQLConnection::Session {
         if (stoppedAtDeadline) {
             throw DatabaseError(sqlite->errstr(SQLITE_INTERRUPT), SQLITE_INTERRUPT);
         }
-        throw DatabaseError(sqlite->errmsg(db), sqlite->extended_errcode(db));
+        const int code = sqlite->extended_errcode(db);
+        if ((code & 0xff) == SQLITE_READONLY) {
+            throw DatabaseError(kReadOnlyRepairMessage, code);
+        }
+        throw DatabaseError(sqlite->errmsg(db), code);
     }
 
     // The value of column `i` in the current row; empty for NULL.

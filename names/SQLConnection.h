@@ -53,6 +53,12 @@ inline constexpr int kCompoundSelectLimit = 100;
 // The failure of an open whose path is longer than the system can open.
 inline constexpr const char* kPathTooLongMessage = "unable to open database file: path too long";
 
+// In place of the engine's "attempt to write a readonly database": the
+// program never writes, so the engine met a file it must repair before it
+// can read it (a hot journal, say) and may not write the file or its folder.
+inline constexpr const char* kReadOnlyRepairMessage =
+    "the names file needs repairing before it can be read, but it or its folder is read-only";
+
 // With true, stops every statement under way in the process at the engine's
 // next look at the clock, and every later one before it runs, each failing
 // as one past its time limit does ("interrupted"), until it is called with

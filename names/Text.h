@@ -20,4 +20,9 @@ bool IsWellFormedUtf8(std::string_view text);
 // UTF-8.
 std::string EndedWithAFullStop(std::string_view message);
 
+// Whether two texts are the same but for the letter case of ASCII letters:
+// how the engine compares identifiers, and how captions and option words are
+// matched. Every other byte must be equal; no locale takes part.
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 } // namespace quillbrook

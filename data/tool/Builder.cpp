@@ -261,7 +261,7 @@ std::vector<int> Quotas(const std::vector<OriginGroup>& groups, int rows) {
 }
 
 std::vector<Person> BuildGender(const CategorySource& source, Gender gender,
-                                const BuildOptions& options) {
+                                const BuildOptions& options, BuildReport* report) {
     const std::string genderWord(GenderWord(gender));
     const int cap = std::max(1, options.rowsPerGender * options.capPerMille / 1000);
     // A file's own cap for a kind of name replaces the build's.
@@ -319,7 +319,13 @@ std::vector<Person> BuildGender(const CategorySource& source, Gender gender,
         std::optional<Person> drawn;
         for (int tries = 0; tries < 16 && !drawn; ++tries) {
             const std::size_t g = group.givenPool.Draw(random);
-            if (options.refusedFullNames.count({group.given.names[g], surname}) > 0) {
+            if (const auto* lists =
+                    options.refusedFullNames.Holders(group.given.names[g], surname)) {
+                if (report != nullptr) {
+                    for (const auto& label : *lists) {
+                        ++report->refusedByList[label];
+                    }
+                }
                 continue; // a well-known person's full name
             }
             auto& repetition = group.repetitions[g];
@@ -432,9 +438,10 @@ std::vector<double> GroupWeights(const std::vector<const Entry*>& group, double 
     return weights;
 }
 
-std::vector<Person> BuildPeople(const CategorySource& source, const BuildOptions& options) {
-    auto people = BuildGender(source, Gender::Male, options);
-    auto women = BuildGender(source, Gender::Female, options);
+std::vector<Person> BuildPeople(const CategorySource& source, const BuildOptions& options,
+                                BuildReport* report) {
+    auto people = BuildGender(source, Gender::Male, options, report);
+    auto women = BuildGender(source, Gender::Female, options, report);
     people.insert(people.end(), std::make_move_iterator(women.begin()),
                   std::make_move_iterator(women.end()));
     return people;

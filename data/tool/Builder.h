@@ -4,6 +4,7 @@
 #include "Sources.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,16 @@ struct BuildOptions {
     // the given name's: the initial comes from a name of the same generation.
     double middleBand = 0.25;
     // Full names of well-known people: a drawn person whose given name and
-    // surname together are one of them is drawn again.
-    FullNames refusedFullNames;
+    // surname together a reader takes for one of them (RecognitionKey) is
+    // drawn again.
+    RefusedNames refusedFullNames;
+};
+
+// What a build refused, for its log.
+struct BuildReport {
+    // Drawn people refused for a well-known full name, by the label of each
+    // list that holds the name: a name of two lists counts for both.
+    std::map<std::string, long> refusedByList;
 };
 
 // The weight of each entry of one (kind, gender) group, in file order: its own
@@ -67,9 +76,11 @@ std::vector<double> GroupWeights(const std::vector<const Entry*>& group, double 
 // the file declares fathers' initials) whose place in its list lies near the
 // given name's (middle-list names fit every place). A file's own surname cap
 // replaces options.capPerMille for its surnames. No person carries a given
-// name and surname that options.refusedFullNames holds.
+// name and surname that options.refusedFullNames holds; each one refused is
+// counted in `report`, when given.
 // Throws std::runtime_error when the lists cannot give that many distinct
 // people within the cap.
-std::vector<Person> BuildPeople(const CategorySource& source, const BuildOptions& options);
+std::vector<Person> BuildPeople(const CategorySource& source, const BuildOptions& options,
+                                BuildReport* report = nullptr);
 
 } // namespace quillbrook::names_data

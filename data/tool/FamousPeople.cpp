@@ -1,5 +1,6 @@
 #include "FamousPeople.h"
 
+#include "RepeatedNames.h"
 #include "Sources.h"
 #include "Text.h"
 #include "TsvFiles.h"
@@ -37,11 +38,13 @@ std::optional<std::string> WhoProblem(std::string_view who) {
 
 } // namespace
 
-FamousList ParseFamousList(const std::string& path, std::string_view text,
-                           std::vector<std::string>& errors) {
+static FamousList ParsePeopleList(const std::string& path, std::string_view text,
+                                  std::vector<std::string>& errors, bool namedByCategory) {
     FamousList result;
     result.path = path;
     result.category = std::filesystem::path(path).stem().string();
+    const std::filesystem::path where(path);
+    result.label = (where.parent_path().filename() / where.filename()).generic_string();
     const std::size_t faultsBefore = errors.size();
     const auto fail = [&](int line, const std::string& problem) {
         errors.push_back(Located(path, line, problem));
@@ -103,7 +106,7 @@ FamousList ParseFamousList(const std::string& path, std::string_view text,
         }
         result.people.push_back(std::move(person));
     };
-    const auto lines = ReadCheckedLines(path, text, errors, readLine);
+    const auto lines = ReadCheckedLines(path, text, errors, readLine, namedByCategory);
     if (!lines) {
         return result;
     }
@@ -115,8 +118,9 @@ FamousList ParseFamousList(const std::string& path, std::string_view text,
     return result;
 }
 
-std::vector<FamousList> ReadFamousDirectory(const std::filesystem::path& directory,
-                                            std::vector<std::string>& errors) {
+static std::vector<FamousList> ReadPeopleDirectory(const std::filesystem::path& directory,
+                                                   std::vector<std::string>& errors,
+                                                   bool namedByCategory) {
     std::error_code error;
     if (!std::filesystem::exists(directory, error)) {
         return {};
@@ -124,12 +128,32 @@ std::vector<FamousList> ReadFamousDirectory(const std::filesystem::path& directo
     std::vector<FamousList> lists;
     for (const auto& [file, text] : ReadTsvFiles(directory, errors)) {
         const std::size_t before = errors.size();
-        auto list = ParseFamousList(file.string(), text, errors);
+        auto list = ParsePeopleList(file.string(), text, errors, namedByCategory);
         if (errors.size() == before) {
             lists.push_back(std::move(list));
         }
     }
     return lists;
+}
+
+FamousList ParseFamousList(const std::string& path, std::string_view text,
+                           std::vector<std::string>& errors) {
+    return ParsePeopleList(path, text, errors, true);
+}
+
+FamousList ParseOutsideList(const std::string& path, std::string_view text,
+                            std::vector<std::string>& errors) {
+    return ParsePeopleList(path, text, errors, false);
+}
+
+std::vector<FamousList> ReadFamousDirectory(const std::filesystem::path& directory,
+                                            std::vector<std::string>& errors) {
+    return ReadPeopleDirectory(directory, errors, true);
+}
+
+std::vector<FamousList> ReadOutsideDirectory(const std::filesystem::path& directory,
+                                             std::vector<std::string>& errors) {
+    return ReadPeopleDirectory(directory, errors, false);
 }
 
 FullNames FullNamesOf(const std::vector<FamousList>& lists) {
@@ -140,6 +164,89 @@ FullNames FullNamesOf(const std::vector<FamousList>& lists) {
         }
     }
     return names;
+}
+
+const std::vector<std::pair<std::string_view, std::string_view>>& TransliterationTable() {
+    // Arabic names, which English, French and German writing spell each its
+    // own way; the forms that differ only by a doubled letter, "y" for "i" or
+    // "ee" for "i" (Mohammed and Mohamed, Husayn and Husain, Waleed and Walid)
+    // meet without a row here.
+    static const std::vector<std::pair<std::string_view, std::string_view>> table{
+        {"mohamed", "muhamad"}, {"mohamad", "muhamad"}, {"muhamed", "muhamad"},
+        {"ahmed", "ahmad"},     {"husain", "husein"},   {"omar", "umar"},
+        {"osama", "usama"},     {"khaled", "khalid"},   {"iousef", "iusuf"},
+        {"iusef", "iusuf"},     {"abdalah", "abdulah"}, {"shehri", "shahri"},
+    };
+    return table;
+}
+
+namespace {
+
+std::string WordKey(std::string_view word) {
+    // ComparisonKey writes each run of one letter once, so "ee" must be read
+    // as "i" before it: on the small letters of the word.
+    std::string lower(word);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    for (std::size_t at = lower.find("ee"); at != std::string::npos; at = lower.find("ee", at)) {
+        lower.replace(at, 2, "i");
+    }
+    auto key = ComparisonKey(lower);
+    for (const auto& [spelling, form] : TransliterationTable()) {
+        if (key == spelling) {
+            return std::string(form);
+        }
+    }
+    return key;
+}
+
+std::string_view WithoutArticle(std::string_view surname) {
+    for (const std::string_view article : {"al-", "al ", "el-", "el "}) {
+        if (surname.size() > article.size()) {
+            std::string front(surname.substr(0, article.size()));
+            front[0] = static_cast<char>(front[0] | 0x20);
+            if (front == article) {
+                return surname.substr(article.size());
+            }
+        }
+    }
+    return surname;
+}
+
+} // namespace
+
+std::string RecognitionKey(std::string_view given, std::string_view surname) {
+    return WordKey(given) + '\t' + WordKey(WithoutArticle(surname));
+}
+
+RefusedNames::RefusedNames(const FullNames& names) {
+    for (const auto& [given, surname] : names) {
+        Add(given, surname, "");
+    }
+}
+
+void RefusedNames::Add(std::string_view given, std::string_view surname, const std::string& label) {
+    auto& labels = holders_[RecognitionKey(given, surname)];
+    if (std::find(labels.begin(), labels.end(), label) == labels.end()) {
+        labels.push_back(label);
+    }
+}
+
+void RefusedNames::AddLists(const std::vector<FamousList>& lists) {
+    for (const auto& list : lists) {
+        for (const auto& person : list.people) {
+            Add(person.given, person.surname, list.label);
+        }
+    }
+}
+
+const std::vector<std::string>* RefusedNames::Holders(std::string_view given,
+                                                      std::string_view surname) const {
+    const auto it = holders_.find(RecognitionKey(given, surname));
+    return it == holders_.end() ? nullptr : &it->second;
 }
 
 } // namespace quillbrook::names_data

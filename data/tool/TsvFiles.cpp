@@ -34,10 +34,11 @@ bool IsBlank(std::string_view line) {
 
 std::optional<int> ReadCheckedLines(const std::string& path, std::string_view text,
                                     std::vector<std::string>& errors,
-                                    const std::function<void(int, std::string_view)>& readLine) {
+                                    const std::function<void(int, std::string_view)>& readLine,
+                                    bool namedByCategory) {
     const std::string category = std::filesystem::path(path).stem().string();
     const auto& known = KnownCategories();
-    if (!std::binary_search(known.begin(), known.end(), category)) {
+    if (namedByCategory && !std::binary_search(known.begin(), known.end(), category)) {
         errors.push_back(
             Located(path, 0, "\"" + category + "\" is not a NAME_SET value the program asks for"));
     }

@@ -20,7 +20,8 @@ std::string Located(const std::string& path, int line, const std::string& proble
 bool IsBlank(std::string_view line);
 
 // Reads a file of a names folder line by line, with the checks every such
-// file shares: its stem is a NAME_SET value, it has no byte order mark, its
+// file shares: its stem is a NAME_SET value (unless `namedByCategory` is
+// false, for a list that serves no one category), it has no byte order mark, its
 // last line ends with a line feed, and no line holds a carriage return or
 // bytes that are not UTF-8. Each fault adds "<path>:<line>: <problem>" to
 // `errors`. `readLine` gets each line that passes, with its number (from 1).
@@ -28,7 +29,8 @@ bool IsBlank(std::string_view line);
 // order mark: the file is of another kind of editor's making).
 std::optional<int> ReadCheckedLines(const std::string& path, std::string_view text,
                                     std::vector<std::string>& errors,
-                                    const std::function<void(int, std::string_view)>& readLine);
+                                    const std::function<void(int, std::string_view)>& readLine,
+                                    bool namedByCategory = true);
 
 // The bytes of every *.tsv directly in `directory`, sorted by file name. A
 // folder that cannot be listed, or a file that cannot be read, adds a

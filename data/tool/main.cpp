@@ -1,8 +1,10 @@
 // Builds the names database from the names sources:
 //   quillbrook-build-names --sources DIR --output FILE
 //                          [--rows N] [--cap-per-mille C] [--seed S]
+// read by the same rules as the bulk command's (names/CommandLine.h).
 // DIR holds one <NAME_SET>.tsv per category, a famous folder of well-known
-// people whose full names no row may carry, and a LICENSES folder whose files
+// people whose full names no row may carry (one list per category), an outside
+// folder of such lists derived from outside sources, and a LICENSES folder whose files
 // travel inside the database. Any fault in a source is reported as
 // file:line: problem and fails the run without touching FILE.
 
@@ -10,14 +12,17 @@
 #include "Database.h"
 #include "FamousPeople.h"
 #include "Sources.h"
+#include "names/CommandLine.h"
 
 #include <algorithm>
-#include <charconv>
+#include <array>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,15 +31,12 @@
 namespace {
 
 using namespace quillbrook::names_data;
-
-template <typename Number> std::optional<Number> ParseNumber(std::string_view text) {
-    Number value{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
+using quillbrook::CommandOption;
+using quillbrook::ParseWholeNumber;
+using quillbrook::Quoted;
+using quillbrook::ReadOptions;
+using quillbrook::TryHelpLine;
+using quillbrook::UsageError;
 
 std::vector<Notice> ReadNotices(const std::filesystem::path& directory) {
     std::vector<Notice> notices;
@@ -55,56 +57,112 @@ std::vector<Notice> ReadNotices(const std::filesystem::path& directory) {
     return notices;
 }
 
-int Usage() {
-    std::cerr << "usage: quillbrook-build-names --sources DIR --output FILE [--rows N] "
-                 "[--cap-per-mille C] [--seed S]\n";
-    return 2;
+constexpr std::string_view kProgram = "quillbrook-build-names";
+
+enum class Option { Sources, Output, Rows, CapPerMille, Seed, Help };
+
+constexpr std::array<CommandOption, 6> kOptions{{
+    {"sources", '\0', true, static_cast<int>(Option::Sources)},
+    {"output", '\0', true, static_cast<int>(Option::Output)},
+    {"rows", '\0', true, static_cast<int>(Option::Rows)},
+    {"cap-per-mille", '\0', true, static_cast<int>(Option::CapPerMille)},
+    {"seed", '\0', true, static_cast<int>(Option::Seed)},
+    {"help", 'h', false, static_cast<int>(Option::Help)},
+}};
+
+std::string HelpText() {
+    return "Usage: quillbrook-build-names --sources DIR --output FILE [OPTION]...\n"
+           "Builds the names database FILE from the names sources in DIR.\n"
+           "\n"
+           "      --sources DIR        one <NAME_SET>.tsv per category, with famous/ and\n"
+           "                           LICENSES/ beside them\n"
+           "      --output FILE        the database to write, replaced when whole\n"
+           "      --rows N             people per category and gender, from 1 to " +
+           std::to_string(std::numeric_limits<int>::max()) + " (default " +
+           std::to_string(BuildOptions{}.rowsPerGender) +
+           ")\n"
+           "      --cap-per-mille C    the most rows of a thousand one name may take, from\n"
+           "                           1 to 1000 (default " +
+           std::to_string(BuildOptions{}.capPerMille) +
+           ")\n"
+           "      --seed S             the seed of the draw, from 0 to\n"
+           "                           18446744073709551615 (default " +
+           std::to_string(BuildOptions{}.seed) +
+           ")\n"
+           "  -h, --help               show this help and end\n"
+           "\n"
+           "Exit status: 0 when built; 1 when a source is faulty or the build fails; 2\n"
+           "for a command line it does not understand.\n";
 }
 
-int Run(int argc, char** argv) {
+// A whole number from `least` to `most`, or a UsageError naming `what`.
+std::uint64_t WholeNumber(std::string_view what, std::string_view value, std::uint64_t least,
+                          std::uint64_t most) {
+    const auto number = ParseWholeNumber(value, most);
+    if (!number || *number < least) {
+        throw UsageError(std::string(what) + " must be a whole number from " +
+                         std::to_string(least) + " to " + std::to_string(most) + ", not " +
+                         Quoted(value));
+    }
+    return *number;
+}
+
+int Run(const std::vector<std::string>& arguments) {
     std::optional<std::filesystem::path> sourcesDir;
     std::optional<std::filesystem::path> output;
     BuildOptions options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view option = argv[i];
-        if (i + 1 >= argc) {
-            return Usage();
+    bool help = false;
+    try {
+        constexpr auto kIntMost = static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+        ReadOptions(kOptions, arguments, [&](int id, std::string_view value) {
+            switch (static_cast<Option>(id)) {
+            case Option::Sources:
+                sourcesDir = std::filesystem::path(value);
+                break;
+            case Option::Output:
+                output = std::filesystem::path(value);
+                break;
+            case Option::Rows:
+                options.rowsPerGender = static_cast<int>(
+                    WholeNumber("the rows per category and gender", value, 1, kIntMost));
+                break;
+            case Option::CapPerMille:
+                options.capPerMille =
+                    static_cast<int>(WholeNumber("the cap per mille", value, 1, 1000));
+                break;
+            case Option::Seed:
+                options.seed =
+                    WholeNumber("the seed", value, 0, std::numeric_limits<std::uint64_t>::max());
+                break;
+            case Option::Help:
+                help = true;
+                break;
+            }
+        });
+        if (!help && !sourcesDir) {
+            throw UsageError("the sources folder must be given: --sources DIR");
         }
-        const std::string_view value = argv[++i];
-        if (option == "--sources") {
-            sourcesDir = std::filesystem::path(value);
-        } else if (option == "--output") {
-            output = std::filesystem::path(value);
-        } else if (option == "--rows") {
-            const auto rows = ParseNumber<int>(value);
-            if (!rows || *rows < 1) {
-                return Usage();
-            }
-            options.rowsPerGender = *rows;
-        } else if (option == "--cap-per-mille") {
-            const auto cap = ParseNumber<int>(value);
-            if (!cap || *cap < 1 || *cap > 1000) {
-                return Usage();
-            }
-            options.capPerMille = *cap;
-        } else if (option == "--seed") {
-            const auto seed = ParseNumber<std::uint64_t>(value);
-            if (!seed) {
-                return Usage();
-            }
-            options.seed = *seed;
-        } else {
-            return Usage();
+        if (!help && !output) {
+            throw UsageError("the database to write must be given: --output FILE");
         }
+    } catch (const UsageError& usage) {
+        std::cerr << kProgram << ": " << usage.what() << '\n' << TryHelpLine(kProgram) << '\n';
+        return 2;
     }
-    if (!sourcesDir || !output) {
-        return Usage();
+    if (help) {
+        std::cout << HelpText();
+        return 0;
     }
 
     std::vector<std::string> errors;
     const auto sources = ReadSourceDirectory(*sourcesDir, errors);
-    options.refusedFullNames =
-        FullNamesOf(ReadFamousDirectory(*sourcesDir / std::string(kFamousFolder), errors));
+    // The hand lists first, then the outside ones: each refusal is logged
+    // under every list that holds the name, in this order.
+    auto famousLists = ReadFamousDirectory(*sourcesDir / std::string(kFamousFolder), errors);
+    auto outsideLists = ReadOutsideDirectory(*sourcesDir / std::string(kOutsideFolder), errors);
+    famousLists.insert(famousLists.end(), std::make_move_iterator(outsideLists.begin()),
+                       std::make_move_iterator(outsideLists.end()));
+    options.refusedFullNames.AddLists(famousLists);
     if (!errors.empty()) {
         for (const auto& error : errors) {
             std::cerr << error << '\n';
@@ -125,14 +183,23 @@ int Run(int argc, char** argv) {
     }
 
     std::vector<Person> people;
+    BuildReport report;
     for (const auto& source : sources) {
-        auto category = BuildPeople(source, options);
+        auto category = BuildPeople(source, options, &report);
         people.insert(people.end(), std::make_move_iterator(category.begin()),
                       std::make_move_iterator(category.end()));
     }
     WriteDatabase(*output, people, sources, ReadNotices(*sourcesDir / "LICENSES"));
     std::cout << output->string() << ": " << sources.size() << " categories, "
               << options.rowsPerGender << " people per category and gender\n";
+    // How many draws each list turned away: a name of two lists counts for both.
+    for (const auto& list : famousLists) {
+        const auto it = report.refusedByList.find(list.label);
+        const long refused = it == report.refusedByList.end() ? 0 : it->second;
+        std::cout << list.label << ": " << refused
+                  << (refused == 1 ? " drawn person" : " drawn people") << " refused, of "
+                  << list.people.size() << " listed\n";
+    }
     return 0;
 }
 
@@ -140,7 +207,7 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     try {
-        return Run(argc, argv);
+        return Run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::exception& e) {
         std::cerr << "names database not built: " << e.what() << '\n';
         return 1;

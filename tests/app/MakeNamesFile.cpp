@@ -7,6 +7,10 @@
 //                                       runs SQL (BEGIN EXCLUSIVE, say), prints
 //                                       "held", keeps the file that long, then
 //                                       rolls back and closes
+//   makeNamesFile --hold-unshared=SECONDS FILE
+//                                       opens FILE sharing it with nobody
+//                                       (Windows; elsewhere simply opens it),
+//                                       prints "held", keeps it that long
 // SQL "-" reads the statements from standard input, for texts longer than a
 // command line may be.
 #include "NamesFile.h"
@@ -27,6 +31,8 @@
 #include <windows.h>
 // CommandLineToArgvW, which needs the types above.
 #include <shellapi.h>
+#else
+#include <fcntl.h>
 #endif
 
 namespace {
@@ -73,6 +79,33 @@ int RunOpen(const char* file, const char* sql, bool abandon, int holdSeconds) {
     return 0;
 }
 
+int HoldUnshared(const char* file, int holdSeconds) {
+#ifdef _WIN32
+    const HANDLE held =
+        CreateFileW(QString::fromLocal8Bit(file).toStdWString().c_str(), GENERIC_READ, 0, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (held == INVALID_HANDLE_VALUE) {
+        std::fprintf(stderr, "cannot open %s: error %lu\n", file, GetLastError());
+        return 1;
+    }
+#else
+    const int held = ::open(file, O_RDONLY);
+    if (held < 0) {
+        std::perror(file);
+        return 1;
+    }
+#endif
+    std::printf("held\n");
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::seconds(holdSeconds));
+#ifdef _WIN32
+    CloseHandle(held);
+#else
+    ::close(held);
+#endif
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -96,6 +129,9 @@ int main(int argc, char* argv[]) {
         if (mode.rfind("--hold=", 0) == 0) {
             return RunOpen(argv[2], SqlFrom(argv[3]).c_str(), false, std::atoi(mode.c_str() + 7));
         }
+    }
+    if (argc == 3 && std::string(argv[1]).rfind("--hold-unshared=", 0) == 0) {
+        return HoldUnshared(argv[2], std::atoi(argv[1] + 16));
     }
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s [--abandon | --hold=SECONDS] FILE SQL\n", argv[0]);

@@ -47,7 +47,22 @@ const QString kFourNames =
                    "INSERT INTO RNames VALUES ('Welsh', 'female', 'Carys', 'M', 'Evans');"
                    "INSERT INTO RNames VALUES ('Klingon', 'male', 'Worf', 'X', 'Mog');");
 
-enum class Fixture { None, OneName, FourNames, NoGenderColumn, NoMiddleInitial, NotADatabase };
+// A view whose rows never end, so that a statement over it runs until it is
+// stopped.
+const QString kEndlessView = QStringLiteral(
+    "CREATE VIEW RNames AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r)"
+    " SELECT 'American' AS NAME_SET, 'male' AS GENDER, 'Tom' AS GivenName,"
+    " 'B' AS MiddleInitial, 'Lee' || n AS Surname FROM r;");
+
+enum class Fixture {
+    None,
+    OneName,
+    FourNames,
+    NoGenderColumn,
+    NoMiddleInitial,
+    NotADatabase,
+    EndlessView
+};
 
 enum class Act {
     Show,
@@ -111,6 +126,9 @@ private:
                                           "Surname);"
                                           "INSERT INTO RNames VALUES ('Dutch', 'male', 'Tom', "
                                           "'Lee');"));
+            return;
+        case Fixture::EndlessView:
+            WriteNamesFile(namesFile(), kEndlessView);
             return;
         case Fixture::NotADatabase: {
             QFile file(namesFile());
@@ -759,6 +777,46 @@ private slots:
         QCOMPARE(ticks.size(), 1);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(control<QLineEdit>("TName")->text(), QStringLiteral("Tom Lee"));
+    }
+
+    void theWindowTakesItsEventsWhileAStatementRunsButStartsNoSecondOne() {
+        makeForm(Fixture::EndlessView);
+        showAndSettle();
+        ModalBoxes boxes;
+        QSignalSpy ticks(form_->Timer, &QTimer::timeout);
+        // Ticks on the window's thread; a statement that held the thread
+        // would let none through before its 10 s bound.
+        QTimer beside;
+        beside.setInterval(50);
+        int ticksBeside = 0;
+        bool armedByPress = false;
+        bool stoppedBeforeTheBound = false;
+        QElapsedTimer clock;
+        connect(&beside, &QTimer::timeout, this, [&] {
+            if (++ticksBeside != 4) {
+                return;
+            }
+            // A press that still reaches the window, as one through the
+            // accessibility interface does.
+            control<QPushButton>("BGenerate")->click();
+            armedByPress = form_->Timer->isActive();
+            stoppedBeforeTheBound = clock.elapsed() < 5000;
+            quillbrook::SetEveryStatementStopped(true);
+        });
+        clock.start();
+        beside.start();
+        clickGenerate();
+        settle();
+        QTRY_VERIFY(ticksBeside >= 4);
+        quillbrook::SetEveryStatementStopped(false);
+        beside.stop();
+        QVERIFY2(stoppedBeforeTheBound, "the window took no event while the statement ran");
+        QVERIFY(!armedByPress);
+        QTest::qWait(50);
+        QCOMPARE(ticks.size(), 1);
+        // Stopped as a signal to end the program stops it: no box.
+        QCOMPARE(boxes.seen().size(), 0);
+        QVERIFY(control<QLineEdit>("TName")->text().isEmpty());
     }
 
     void errorBoxIsModalOwnedByTheWindowAndCaptionedWithTheTitle() {

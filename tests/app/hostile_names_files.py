@@ -43,6 +43,14 @@ MANY_ROWS = """INSERT INTO RNames SELECT 'Dutch', 'male', 'Given' || n, 'B', 'Su
 OPEN_FAILED = "box:unable to open database file."
 ANN = "name:Ann Lee"
 NOTHING = "nothing"
+LOCKED = "box:database is locked."
+READ_ONLY_REPAIR = ("box:the names file needs repairing before it can be read, but it or its"
+                    " folder is read-only.")
+HOLDER = Path(__file__).resolve().parent / "hold_names_file.py"
+
+
+class SkipCase(Exception):
+    """Raised by a case's maker where this machine cannot set the case up."""
 
 
 def box(text):
@@ -72,13 +80,24 @@ class Fixture:
                        input=statements.encode() if long else None, check=True,
                        stdout=subprocess.DEVNULL)
 
-    def start_helper(self, *arguments):
-        """Starts the maker in the background (to hold a lock, say); the case
-        waits for it before it ends."""
-        process = self.session.processes.start([self.maker, *arguments],
+    def start_helper(self, *arguments, program=None):
+        """Starts the maker (or PROGRAM) in the background (to hold a lock,
+        say); the case waits for it before it ends."""
+        process = self.session.processes.start([*(program or [self.maker]), *arguments],
                                                log=self.aside / "helper.log")
         self.helpers.append(process)
         return process
+
+    def start_holder(self, *arguments, ready):
+        """Starts hold_names_file.py with ARGUMENTS and waits until it says
+        READY; where it says it cannot, the case is skipped."""
+        self.start_helper(*arguments, program=[sys.executable, str(HOLDER)])
+        log = self.aside / "helper.log"
+        if not wait_for_text(log, ready, 5):
+            said = log.read_text().strip() if log.exists() else ""
+            if said.startswith("no lease"):
+                raise SkipCase(said)
+            raise RuntimeError(f"the holder did not start: {said}")
 
 
 @dataclass
@@ -101,6 +120,7 @@ class Case:
     windows: bool = True                     # also a case for the Windows build under Wine
     windows_clicks: Optional[tuple] = None   # what the two clicks show there instead, where
     #                                          the Windows engine rightly differs
+    linux: bool = True                       # also a case for the Linux build
     check: Optional[Callable] = None         # (app) -> problem or None, once the window is up
     key: Optional[str] = None                # the key that presses "Generate Name", focused
     #                                          from the keyboard, instead of a click
@@ -109,6 +129,9 @@ class Case:
     program: Optional[Callable] = None       # (fixture, program) -> the program file to
     #                                          start instead, made before the folder's
     #                                          state is taken
+    also: tuple = ()                         # what else each of the three may show (a race)
+    ready: Optional[Callable] = None         # (fixture) once the folder's state is taken,
+    #                                          before the program starts
 
 
 # ---- the cases --------------------------------------------------------------------
@@ -364,6 +387,82 @@ def make_hot_journal(f):
         raise RuntimeError("no hot journal was left")
 
 
+def take_lease(f):
+    # A write lease, held for 4 s by the file's owner (or, as root, by a
+    # holder with CAP_LEASE) who ignores the kernel's call to let go. Only
+    # once the folder's state is taken: reading the file breaks a lease.
+    f.start_holder("lease", str(f.names), "4", ready="held")
+
+
+def hold_unshared(f):
+    # Opened by another program that shares it with nobody, for 4 s (only
+    # Windows has such opens). Only once the folder's state is taken, which
+    # reads the file.
+    f.start_helper("--hold-unshared=4", str(f.names))
+    if not wait_for_text(f.aside / "helper.log", "held", 5):
+        raise RuntimeError("the holder did not open the file")
+
+
+def make_fifo_beside(f):
+    f.sql(SCHEMA + ONE_ROW)
+    (f.aside / "names.reference").write_bytes(f.names.read_bytes())
+    os.mkfifo(f.aside / "fifo")
+
+
+def start_swapping(f):
+    # A FIFO swapped in and out under the names file's name all the time the
+    # program runs: the look at the name and the open that follows meet
+    # either, and a FIFO opened for reading would block for good. Only once
+    # the folder's state is taken, which reads the file.
+    f.start_holder("swap", str(f.names), str(f.aside / "fifo"), "60", ready="swapping")
+
+
+def swapped_back(f):
+    if only_names_file(f):
+        return only_names_file(f)
+    if f.names.read_bytes() != (f.aside / "names.reference").read_bytes():
+        return "the names file changed"
+    return None
+
+
+NOBODY = 65534
+
+
+def read_only(maker, *suffixes):
+    """A maker of MAKER's file, and of each of its side files SUFFIXES,
+    read-only, owned by root: the case runs the program as nobody."""
+    def make(f):
+        maker(f)
+        for suffix in ("", *suffixes):
+            Path(str(f.names) + suffix).chmod(0o444)
+    return make
+
+
+def wal_beside(shm=None, folder_mode=None, rows_in_wal=False):
+    """A maker of a WAL-mode file owned by nobody (who runs the program),
+    closed cleanly or with its rows only in a -wal; beside it no -shm, a
+    -shm of root's, SHM being its permissions, or "link" for a link to a
+    file elsewhere; the folder's permissions FOLDER_MODE."""
+    def make(f):
+        (make_wal if rows_in_wal else make_wal_mode)(f)
+        for path in (f.names, *(Path(str(f.names) + suffix) for suffix in ("-wal", "-shm"))):
+            if path.exists():
+                os.chown(path, NOBODY, -1)
+        side = Path(str(f.names) + "-shm")
+        # Without a -shm of its own, as a folder copied elsewhere holds it.
+        side.unlink(missing_ok=True)
+        if shm == "link":
+            (f.aside / "elsewhere").write_bytes(bytes(32768))
+            side.symlink_to(f.aside / "elsewhere")
+        elif shm is not None:
+            side.write_bytes(bytes(32768))
+            side.chmod(shm)
+        if folder_mode is not None:
+            os.chown(f.folder, NOBODY, -1)
+            f.folder.chmod(folder_mode)
+    return make
+
+
 def rolled_back_folder(f):
     if only_names_file(f):
         return only_names_file(f)
@@ -566,14 +665,14 @@ def signalled(number):
 
 
 def signalled_while_busy(number):
-    """An end that presses "Generate Name", waits until the statement holds
-    the window (it answers no ping), and sends the program signal NUMBER;
+    """An end that presses "Generate Name", waits until the statement runs,
+    and sends the program signal NUMBER;
     the exit status, or None if it still runs 3 s later: the statement
     alone would hold it up to 10 s."""
     def end(app):
         drive(app, Person(app.display)).generate()
-        if not wait_until(lambda: not app.responds(timeout=0.3), 5):
-            raise RuntimeError("the press never made the window busy")
+        if not wait_until(app.busy, 5):
+            raise RuntimeError("the press never started a statement")
         os.kill(app.pid, number)
         return app.wait_exit(3)
     return end
@@ -626,10 +725,9 @@ def signalled_twice_while_busy(number):
         window = drive(app, Person(app.display))
         window.choose_gender(1)
         window.generate()
-        # The click arms the window's timer, whose tick runs the statement:
-        # from then on a ping goes unanswered.
-        if not wait_until(lambda: not app.responds(timeout=1), 5):
-            return "none: it kept answering, instead of running the statement"
+        # The click arms the window's timer, whose tick runs the statement.
+        if not wait_until(app.busy, 5):
+            return "none: the press never started a statement"
         os.kill(app.pid, number)
         handled = wait_until(lambda: not catches(app.pid, number), 2, interval=0.0002)
         os.kill(app.pid, signal.SIGSTOP)
@@ -648,6 +746,51 @@ def signalled_twice_while_busy(number):
             return "none: it lived on after the second signal"
         return status
     return end
+
+
+def answers_pings_while_busy(app):
+    """An end that asks for a woman's name, whose statement the endless half
+    of the view runs to its 10 s bound, and meanwhile sends the window a
+    _NET_WM_PING every quarter of a second for 4 s, as a window manager does
+    to tell whether a window is alive: each must be answered within 1 s, where
+    the statement alone would hold the answer back until it stops. A click on
+    "Specific Categories:" still during the statement must not be taken then
+    (the accessibility tree, which the window still answers, shows the radio
+    button unchecked half a second later). Then the statement must still end
+    in its box, and the close end the program. The exit status, or what went
+    wrong."""
+    window = drive(app, Person(app.display))
+    window.choose_gender(1)
+    window.generate()
+    if not wait_until(app.busy, 5):
+        return "none: the press never started a statement"
+    unanswered = []
+    for ping in range(16):
+        sent = time.monotonic()
+        if not app.responds(timeout=1):
+            unanswered.append(ping + 1)
+        time.sleep(max(0.0, 0.25 - (time.monotonic() - sent)))
+    if unanswered:
+        app.settle(15)
+        app.stop()
+        return f"none: pings {unanswered} of 16 went unanswered for 1 s"
+    if not app.busy():
+        return "none: the statement had ended before the last ping"
+    specific = app.tree().control("radio button", name="Specific Categories:")
+    window.person.click(specific.point())
+    time.sleep(0.5)
+    taken = specific.has_state("CHECKED")
+    if not app.busy():
+        return "none: the statement had ended before the click was looked at"
+    if taken:
+        app.settle(15)
+        app.stop()
+        return "none: a click during the statement was taken while it ran"
+    shown, _ = observe(app, window, box("interrupted."), 15)
+    if shown != box("interrupted."):
+        app.stop()
+        return f"none: after the statement the window showed '{short(shown)}'"
+    return close_window(app)
 
 
 def placed_on_screen(app):
@@ -859,6 +1002,8 @@ GROUPS = {
         Case("sigterm_twice_while_busy", make_endless_for_women, NOTHING, ANN, ANN,
              end=signalled_twice_while_busy(signal.SIGTERM), status=-signal.SIGTERM,
              windows=False),
+        Case("pinged_while_busy", make_endless_for_women, NOTHING, ANN, ANN,
+             end=answers_pings_while_busy, session={"window_manager": True}, windows=False),
     ],
     "screens": [
         on_screen(size, scale, window_manager)
@@ -888,6 +1033,34 @@ GROUPS = {
         Case("wal_mode", make_wal_mode, NOTHING, ANN, ANN),
         Case("wal", make_wal, NOTHING, ANN, ANN, after=only_names_file),
         Case("hot_journal", make_hot_journal, NOTHING, ANN, ANN, after=rolled_back_folder),
+        # Where the open at start failed, a click only opens the file; the
+        # next one reads.
+        Case("leased", make_one_name, LOCKED, LOCKED, NOTHING, ready=take_lease,
+             between=wait_for_holder, windows=False),
+        Case("held_unshared", make_one_name, LOCKED, LOCKED, NOTHING, ready=hold_unshared,
+             between=wait_for_holder, linux=False),
+        Case("fifo_swapped", make_fifo_beside, NOTHING, ANN, ANN, also=(OPEN_FAILED, NOTHING),
+             ready=start_swapping, wait=3, after=swapped_back, windows=False),
+        # WAL-mode files beside which the engine may not make, use or remove
+        # its -wal and -shm: the folder is left as it was.
+        Case("wal_mode_read_only", read_only(make_wal_mode), NOTHING, ANN, ANN, user="nobody",
+             windows=False),
+        Case("wal_read_only", read_only(make_wal, "-wal"), NOTHING, ANN, ANN, user="nobody",
+             windows=False),
+        Case("wal_mode_read_only_folder", wal_beside(folder_mode=0o555), NOTHING, ANN, ANN,
+             user="nobody", windows=False),
+        Case("wal_read_only_folder", wal_beside(folder_mode=0o555, rows_in_wal=True), NOTHING,
+             ANN, ANN, user="nobody", windows=False),
+        Case("wal_mode_shm_of_root", wal_beside(shm=0o644), NOTHING, ANN, ANN, user="nobody",
+             windows=False),
+        Case("wal_mode_shm_of_root_unreadable", wal_beside(shm=0o600), NOTHING, ANN, ANN,
+             user="nobody", windows=False),
+        Case("wal_shm_of_root", wal_beside(shm=0o644, rows_in_wal=True), NOTHING, ANN, ANN,
+             user="nobody", windows=False),
+        Case("wal_mode_shm_link", wal_beside(shm="link"), NOTHING, ANN, ANN, user="nobody",
+             windows=False),
+        Case("hot_journal_read_only", read_only(make_hot_journal, "-journal"), NOTHING,
+             READ_ONLY_REPAIR, READ_ONLY_REPAIR, user="nobody", windows=False),
     ],
 }
 
@@ -959,9 +1132,22 @@ def run_case(session, case, program, maker, work, launch=native_launcher):
         started_in = case.make(fixture) or folder
         if case.program:
             program = str(case.program(fixture, program))
+    except SkipCase as reason:
+        for process in fixture.helpers:
+            session.processes.stop(process)
+        print(f"SKIP: {case.name}: {reason}")
+        return f"| {case.name} | skipped: {reason} | | | |", []
     except Exception as failure:  # noqa: BLE001 - reported as the case's failure
         return None, [f"the fixture could not be made: {failure}"]
     before = snapshot(folder)
+    if case.ready:
+        try:
+            case.ready(fixture)
+        except SkipCase as reason:
+            for process in fixture.helpers:
+                session.processes.stop(process)
+            print(f"SKIP: {case.name}: {reason}")
+            return f"| {case.name} | skipped: {reason} | | | |", []
 
     problems = []
     app = session.run(launch(case, program), started_in, f"{case.name}-program")
@@ -972,8 +1158,12 @@ def run_case(session, case, program, maker, work, launch=native_launcher):
         return None, [str(failure)]
     window = drive(app, Person(session.display), keyboard=True if case.key else None)
 
-    start, _ = observe(app, window, case.start, 5)
-    if start != case.start:
+    def awaited(expected):
+        # Where a race may bring a box instead, it is waited for as a box.
+        return next((o for o in (expected, *case.also) if o.startswith("box:")), expected)
+
+    start, _ = observe(app, window, awaited(case.start), 5)
+    if start != case.start and start not in case.also:
         problems.append(f"at start: saw '{short(start)}'")
     if case.check:
         verdict = case.check(app)
@@ -991,15 +1181,15 @@ def run_case(session, case, program, maker, work, launch=native_launcher):
         drawn = [text.replace("\u200b", "") for text in drawn_box_texts(app)]
         if drawn != [case.drawn]:
             problems.append(f"1st click: the box draws {[short(t) for t in drawn]}")
-    first, first_ms = observe(app, window, case.first, case.wait)
-    if first != case.first:
+    first, first_ms = observe(app, window, awaited(case.first), case.wait)
+    if first != case.first and first not in case.also:
         problems.append(f"1st click: saw '{short(first)}'")
 
     if case.between:
         case.between(fixture, window)
     press()
-    second, second_ms = observe(app, window, case.second, case.wait)
-    if second != case.second:
+    second, second_ms = observe(app, window, awaited(case.second), case.wait)
+    if second != case.second and second not in case.also:
         problems.append(f"2nd click: saw '{short(second)}'")
 
     peak_kb = app.memory_kb("VmHWM") or 0
@@ -1069,7 +1259,7 @@ def main():
                  " [CASE]")
     program, maker = (str(Path(a).resolve()) for a in arguments[:2])
     group = arguments[2]
-    cases = GROUPS[group]
+    cases = [case for case in GROUPS[group] if case.linux]
     with WorkFolder("hostile-") as work:
         if len(arguments) == 4:
             rows, failures = run_cases([c for c in cases if c.name == arguments[3]],

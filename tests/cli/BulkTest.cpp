@@ -209,7 +209,8 @@ TEST_F(NamePoolTest, ReadsOnlyTheRowsTheStatementMatches) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Pool(file, {"GivenName"}, ComposeBulkStatement(c.captions, c.gender)), c.rows);
+        EXPECT_EQ(Pool(file, {"GivenName"}, ComposeBulkStatement(FilterFor(c.captions, c.gender))),
+                  c.rows);
     }
 }
 

@@ -21,8 +21,8 @@ using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteAll;
 
-const std::string kUsage = "usage: quillbrook-build-names --sources DIR --output FILE [--rows N] "
-                           "[--cap-per-mille C] [--seed S]\n";
+// What every usage error ends with, after its own line.
+const std::string kTryHelp = "Try 'quillbrook-build-names --help' for more information.\n";
 
 struct ToolRun {
     int exitCode = -1;
@@ -111,41 +111,90 @@ protected:
     TempDir dir_;
 };
 
-TEST_F(CommandLine, EveryMisuseGivesTheUsageWithStatusTwoAndWritesNothing) {
-    const std::vector<std::vector<std::string>> misuses{
-        {},
-        {"--sources", Sources()},
-        {"--output", Output()},
-        {"--sources", Sources(), "--output"},
-        {"--sources", Sources(), "--output", Output(), "--rows"},
-        {"--sources", Sources(), "--output", Output(), "extra"},
-        {"--sources", Sources(), "--output", Output(), "--rows", "0"},
-        {"--sources", Sources(), "--output", Output(), "--rows", "-5"},
-        {"--sources", Sources(), "--output", Output(), "--rows", "12x"},
-        {"--sources", Sources(), "--output", Output(), "--rows", ""},
-        {"--sources", Sources(), "--output", Output(), "--rows", " 12"},
-        {"--sources", Sources(), "--output", Output(), "--rows", "99999999999"},
-        {"--sources", Sources(), "--output", Output(), "--cap-per-mille", "0"},
-        {"--sources", Sources(), "--output", Output(), "--cap-per-mille", "1001"},
-        {"--sources", Sources(), "--output", Output(), "--cap-per-mille", "30.5"},
-        {"--sources", Sources(), "--output", Output(), "--seed", "abc"},
-        {"--sources", Sources(), "--output", Output(), "--seed", "-1"},
-        {"--sources", Sources(), "--output", Output(), "--seed", "18446744073709551616"},
-        {"--sources", Sources(), "--output", Output(), "--seed", "0x10"},
-        {"--sources", Sources(), "--output", Output(), "--colour", "red"},
-        {"--sources", Sources(), "--output", Output(), "--Rows", "10"},
+TEST_F(CommandLine, EveryMisuseSaysWhatIsWrongWithStatusTwoAndWritesNothing) {
+    const std::string rows =
+        "the rows per category and gender must be a whole number from 1 to 2147483647, not ";
+    const std::string cap = "the cap per mille must be a whole number from 1 to 1000, not ";
+    const std::string seed = "the seed must be a whole number from 0 to 18446744073709551615, not ";
+    const std::vector<std::string> both{"--sources", Sources(), "--output", Output()};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> arguments = both;
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return arguments;
     };
-    for (const auto& arguments : misuses) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> misuses{
+        {{}, "the sources folder must be given: --sources DIR"},
+        {{"--sources", Sources()}, "the database to write must be given: --output FILE"},
+        {{"--output", Output()}, "the sources folder must be given: --sources DIR"},
+        {{"--sources", Sources(), "--output"}, "option '--output' needs a value"},
+        {with({"--rows"}), "option '--rows' needs a value"},
+        {with({"extra"}), "unexpected argument 'extra'"},
+        {with({"--", "--rows", "10"}), "unexpected argument '--rows'"},
+        {with({"--rows", "0"}), rows + "'0'"},
+        {with({"--rows", "-5"}), rows + "'-5'"},
+        {with({"--rows", "12x"}), rows + "'12x'"},
+        {with({"--rows", ""}), rows + "''"},
+        {with({"--rows", " 12"}), rows + "' 12'"},
+        {with({"--rows", "99999999999"}), rows + "'99999999999'"},
+        {with({"--rows", "2147483648"}), rows + "'2147483648'"},
+        {with({"--cap-per-mille", "0"}), cap + "'0'"},
+        {with({"--cap-per-mille", "1001"}), cap + "'1001'"},
+        {with({"--cap-per-mille", "30.5"}), cap + "'30.5'"},
+        {with({"--seed", "abc"}), seed + "'abc'"},
+        {with({"--seed", "-1"}), seed + "'-1'"},
+        {with({"--seed", "18446744073709551616"}), seed + "'18446744073709551616'"},
+        {with({"--seed", "0x10"}), seed + "'0x10'"},
+        {with({"--colour", "red"}), "unknown option '--colour'"},
+        {with({"--Rows", "10"}), "unknown option '--Rows'"},
+        {with({"--s", "10"}), "ambiguous option '--s': --sources or --seed"},
+        {with({"--help=all"}), "option '--help' takes no value"},
+        {with({"-x"}), "unknown option '-x'"},
+    };
+    for (const auto& [arguments, message] : misuses) {
         std::string line;
         for (const auto& a : arguments) {
             line += " '" + a + "'";
         }
         const auto run = RunWith(dir_.path(), arguments);
         EXPECT_EQ(run.exitCode, 2) << line;
-        EXPECT_EQ(run.errors, kUsage) << line;
+        EXPECT_EQ(run.errors, "quillbrook-build-names: " + message + "\n" + kTryHelp) << line;
         EXPECT_EQ(run.out, "") << line;
         EXPECT_FALSE(std::filesystem::exists(dir_ / "out.sqlite")) << line;
     }
+}
+
+// The options by any unambiguous beginning and with their values after "=",
+// as the bulk command takes its own.
+TEST_F(CommandLine, OptionsMayBeShortenedAndTakeTheirValuesAfterAnEqualsSign) {
+    BuildOptions options;
+    options.rowsPerGender = 120;
+    options.capPerMille = 33;
+    options.seed = 424242;
+    const auto run = RunWith(dir_.path(), {"--so=" + Sources(), "--out", Output(), "--ro=120",
+                                           "--cap", "33", "--se=424242"});
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(Rows(dir_ / "out.sqlite"), Drawn(options));
+}
+
+// --help, alone or with any other option, shows the options and builds nothing.
+TEST_F(CommandLine, HelpShowsTheOptionsAndBuildsNothing) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--help"}, {"-h"}, {"--he"}, {"--rows", "120", "-h"}}) {
+        const auto run = RunWith(dir_.path(), arguments);
+        EXPECT_EQ(run.exitCode, 0) << arguments.front();
+        EXPECT_EQ(run.errors, "") << arguments.front();
+        EXPECT_EQ(run.out.rfind("Usage: quillbrook-build-names --sources DIR --output FILE "
+                                "[OPTION]...\n",
+                                0),
+                  0u)
+            << run.out;
+        for (const char* option :
+             {"--sources DIR", "--output FILE", "--rows N", "(default 1000)", "--cap-per-mille C",
+              "(default 30)", "--seed S", "(default 5860671082138325583)", "-h, --help"}) {
+            EXPECT_NE(run.out.find(option), std::string::npos) << option;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "out.sqlite"));
 }
 
 TEST_F(CommandLine, TheOptionsAtTheirBoundsAreTaken) {

@@ -3,11 +3,16 @@
 
 #include "FamousPeople.h"
 
+#include "RepeatedNames.h"
 #include "Support.h"
 #include "Text.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -398,6 +403,295 @@ TEST_F(RepositoryFamousLists, NoRowOfTheBuiltFileCarriesAListedFullName) {
     std::printf("%zu well-known full names refused\n", listed.size());
     EXPECT_TRUE(problems.empty()) << "rows that carry a well-known person's full name:"
                                   << Lines(problems);
+}
+
+// A reader knows a person's name in any letter case, with or without its
+// accents, and in the spellings the name takes when it is written from
+// another script; the rest of the name counts.
+TEST(RecognitionKey, ReadsTheSpellingsOfOnePersonAsOneNameAndOtherNamesAsOthers) {
+    struct Case {
+        std::pair<std::string, std::string> listed;
+        std::pair<std::string, std::string> drawn;
+        bool same;
+        const char* why;
+    };
+    const std::vector<Case> cases{
+        {{"Walid", "al-Shahri"}, {"Waleed", "al-Shehri"}, true, "ee as i, Shehri as Shahri"},
+        {{"Walid", "al-Shahri"}, {"Walid", "Al Shahri"}, true, "the article with a blank"},
+        {{"Walid", "al-Shahri"}, {"Walid", "Shahri"}, true, "the article left out"},
+        {{"Walid", "al-Shahri"}, {"Walid", "el-Shehri"}, true, "el- for al-"},
+        {{"Mohammed", "Ali"}, {"Muhammad", "Ali"}, true, "Muhammad"},
+        {{"Mohammed", "Ali"}, {"Mohamed", "Ali"}, true, "one m"},
+        {{"Mohammed", "Ali"}, {"Mohammad", "Ali"}, true, "Mohammad"},
+        {{"Yusuf", "Islam"}, {"Youssef", "Islam"}, true, "Youssef"},
+        {{"Omar", "Sharif"}, {"Umar", "Sharif"}, true, "Umar"},
+        {{"Carlos", "Chávez"}, {"Carlos", "Chavez"}, true, "accents"},
+        {{"Ólafur", "Skúlason"}, {"Olafur", "Skulason"}, true, "accents on capitals"},
+        {{"Luis", "Hernández"}, {"LUIS", "HERNANDEZ"}, true, "letter case"},
+        {{"Jean-Paul", "Sartre"}, {"Jean Paul", "Sartre"}, true, "hyphen or blank"},
+        {{"Eugene", "O'Neill"}, {"Eugene", "ONeill"}, true, "apostrophe"},
+        {{"Woodrow", "Wilson"}, {"Thomas", "Wilson"}, false, "another given name"},
+        {{"Lena", "Andersson"}, {"Lana", "Andersson"}, false, "another vowel is another name"},
+        {{"Alicia", "Alonso"}, {"Alicia", "Onso"}, false, "Al- of a surname is no article"},
+        {{"Vincent", "van Gogh"}, {"Vincent", "Gogh"}, false, "only the Arabic article goes"},
+        {{"Mohammed", "Ali"}, {"Mohammed", "Alia"}, false, "a letter more"},
+        {{"Richard", "Petty"}, {"Petty", "Richard"}, false, "the order of the names"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RecognitionKey(c.listed.first, c.listed.second) ==
+                      RecognitionKey(c.drawn.first, c.drawn.second),
+                  c.same)
+            << c.listed.first << " " << c.listed.second << " and " << c.drawn.first << " "
+            << c.drawn.second << " (" << c.why << ")";
+    }
+}
+
+// Every row of the table does work: its spelling is no key of its own form
+// already, and takes that form's key. The table stays small enough to review
+// by eye.
+TEST(RecognitionKey, EveryTransliterationRowJoinsTwoSpellingsThatDifferOtherwise) {
+    const auto& table = TransliterationTable();
+    EXPECT_LE(table.size(), 16u);
+    for (const auto& [spelling, form] : table) {
+        EXPECT_NE(spelling, form);
+        EXPECT_EQ(ComparisonKey(spelling), spelling) << spelling << " is written as a key";
+        EXPECT_EQ(ComparisonKey(form), form) << form << " is written as a key";
+        EXPECT_EQ(RecognitionKey(spelling, "Ali"), RecognitionKey(form, "Ali")) << spelling;
+        EXPECT_EQ(RecognitionKey("Ali", spelling), RecognitionKey("Ali", form)) << spelling;
+    }
+}
+
+TEST(OutsideListFormat, NamesItsSourceNotACategoryAndKeepsTheFormatsChecks) {
+    const std::string path = "/src/outside/WordNet.tsv";
+    const std::string text = kOpening + "Samuel\tJohnson\tEnglish writer (1709-1784)\n";
+    std::vector<std::string> errors;
+    const auto list = ParseOutsideList(path, text, errors);
+    EXPECT_TRUE(errors.empty()) << Lines(errors);
+    EXPECT_EQ(list.label, "outside/WordNet.tsv");
+    ASSERT_EQ(list.people.size(), 1u);
+    EXPECT_EQ(list.people[0].surname, "Johnson");
+
+    EXPECT_EQ(
+        FaultsOf(ParseFamousList, path, text),
+        std::vector<std::string>{"0: \"WordNet\" is not a NAME_SET value the program asks for"})
+        << "a hand list is still named after its category";
+    EXPECT_EQ(FaultsOf(ParseOutsideList, path, kOpening + "Samuel\tJohnson\n"),
+              std::vector<std::string>{"3: 2 fields, 3 expected (given<TAB>surname<TAB>who)"});
+    EXPECT_EQ(FaultsOf(ParseOutsideList, path, "given\tsurname\twho\n" + std::string("A\tB\tc\n")),
+              std::vector<std::string>{
+                  "1: the list must open with comment lines that say where it came from"});
+
+    TempDir dir;
+    std::filesystem::create_directory(dir / "outside");
+    WriteAll(dir / "outside" / "WordNet.tsv", text);
+    WriteAll(dir / "outside" / "Broken.tsv", kOpening + "Samuel\n");
+    errors.clear();
+    const auto lists = ReadOutsideDirectory(dir / "outside", errors);
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(lists[0].category, "WordNet");
+    EXPECT_EQ(errors,
+              std::vector<std::string>{(dir / "outside" / "Broken.tsv").string() +
+                                       ":3: 1 fields, 3 expected (given<TAB>surname<TAB>who)"});
+}
+
+TEST(RefusedFullNames, AnotherSpellingIsRefusedAndCountedForEachListThatHoldsIt) {
+    const auto source = SmallCulture();
+    BuildOptions options;
+    options.rowsPerGender = 80;
+    options.capPerMille = 1000;
+    options.refusedFullNames.Add("DAFYDD", "Jónes", "famous/Welsh.tsv");
+    options.refusedFullNames.Add("Dafyd", "al-Jones", "outside/Source.tsv");
+    options.refusedFullNames.Add("Catrin", "Jones", "outside/Source.tsv");
+    options.refusedFullNames.Add("Nobody", "Jones", "outside/Other.tsv");
+    BuildReport report;
+    const auto people = BuildPeople(source, options, &report);
+    EXPECT_EQ(people.size(), 160u);
+    for (const auto& person : people) {
+        EXPECT_FALSE(person.surname == "Jones" &&
+                     (person.givenName == "Dafydd" || person.givenName == "Catrin"))
+            << person.givenName << " " << person.middleInitial << " " << person.surname;
+    }
+    const auto& counts = report.refusedByList;
+    ASSERT_EQ(counts.count("famous/Welsh.tsv"), 1u);
+    ASSERT_EQ(counts.count("outside/Source.tsv"), 1u);
+    EXPECT_GT(counts.at("famous/Welsh.tsv"), 0);
+    EXPECT_GT(counts.at("outside/Source.tsv"), counts.at("famous/Welsh.tsv"))
+        << "Dafydd Jones counts for both lists, Catrin Jones for the outside one alone";
+    EXPECT_EQ(counts.count("outside/Other.tsv"), 0u) << "a name never drawn refuses nothing";
+
+    // Nothing else is refused: with the lists empty, both names come out.
+    options.refusedFullNames = RefusedNames();
+    const auto free = CountFullNames(BuildPeople(source, options));
+    EXPECT_GT(free.count({"Dafydd", "Jones"}), 0u);
+    EXPECT_GT(free.count({"Catrin", "Jones"}), 0u);
+}
+
+TEST(RefusedFullNames, TheToolReadsTheOutsideFolderAndSaysWhatEachListRefused) {
+    TempDir dir;
+    std::string names = "# fixture\n" + std::string(kHeader) + "\n";
+    std::vector<std::string> surnames;
+    for (int i = 0; i < 30; ++i) {
+        const std::string suffix(1, static_cast<char>('a' + i % 26));
+        const std::string stem = i < 26 ? "" : "x";
+        names += "given\tmale\tMar" + stem + suffix + "\t\tknowledge\n";
+        names += "given\tfemale\tLis" + stem + suffix + "\t\tknowledge\n";
+        names += "surname\tany\tHol" + stem + suffix + "\t\tknowledge\n";
+        surnames.push_back("Hol" + stem + suffix);
+    }
+    WriteAll(dir / "Welsh.tsv", names);
+    // Mara, the commonest man's name, with every surname: about one draw of
+    // men in fourteen is refused, a few dozen in all. The outside list holds
+    // the same names in capitals, and Lisa with every surname too.
+    std::string danish = kOpening;
+    std::string outside = kOpening;
+    for (const auto& surname : surnames) {
+        danish += "Mara\t" + surname + "\tfootballer\n";
+        outside += "MARA\t" + surname + "\tthe footballer again\n";
+        outside += "Lisa\t" + surname + "\tsinger\n";
+    }
+    outside += "Nobody\tHola\tnever drawn\n";
+    std::filesystem::create_directory(dir / "famous");
+    WriteAll(dir / "famous" / "Danish.tsv", danish);
+    std::filesystem::create_directory(dir / "outside");
+    WriteAll(dir / "outside" / "Source.tsv", outside);
+    const auto run =
+        testing::RunTool(dir.path(), dir / "out.sqlite", "--rows 200 --cap-per-mille 200");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    int women = 0;
+    for (const auto& person : testing::ReadBuiltPeople((dir / "out.sqlite").c_str()).at("Welsh")) {
+        EXPECT_NE(person.given, "Mara")
+            << person.given << " " << person.initial << " " << person.surname;
+        EXPECT_NE(person.given, "Lisa")
+            << person.given << " " << person.initial << " " << person.surname;
+        women += person.gender == "female";
+    }
+    EXPECT_EQ(women, 200) << "the other names fill the rows";
+    // "<list>: N drawn people refused, of M listed", hand lists first.
+    const std::regex line(
+        R"(famous/Danish\.tsv: ([0-9]+) drawn (person|people) refused, of 30 listed\n)"
+        R"(outside/Source\.tsv: ([0-9]+) drawn (person|people) refused, of 61 listed\n)");
+    std::smatch match;
+    const auto lines = run.output.substr(run.output.find('\n') + 1);
+    ASSERT_TRUE(std::regex_match(lines, match, line)) << run.output;
+    const long famous = std::stol(match[1]);
+    const long fromOutside = std::stol(match[3]);
+    EXPECT_GE(famous, 5) << "Mara is about one man's draw in fourteen of over 200";
+    EXPECT_GT(fromOutside, famous) << "Mara counts for both lists, Lisa for the outside one";
+}
+
+// The well-known people that lists from outside name, which no one here
+// wrote: every list is well formed, and WordNet's is there in full.
+class RepositoryOutsideLists : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const std::filesystem::path sources(QB_NAMES_SOURCES);
+        famous_ = ReadFamousDirectory(sources / std::string(kFamousFolder), errors_);
+        outside_ = ReadOutsideDirectory(sources / std::string(kOutsideFolder), errors_);
+    }
+    static std::vector<std::string> errors_;
+    static std::vector<FamousList> famous_;
+    static std::vector<FamousList> outside_;
+};
+
+std::vector<std::string> RepositoryOutsideLists::errors_;
+std::vector<FamousList> RepositoryOutsideLists::famous_;
+std::vector<FamousList> RepositoryOutsideLists::outside_;
+
+TEST_F(RepositoryOutsideLists, EveryListIsWellFormedAndWordNetsHoldsItsPeople) {
+    EXPECT_TRUE(errors_.empty()) << Lines(errors_);
+    const auto wordnet = std::find_if(outside_.begin(), outside_.end(),
+                                      [](const FamousList& l) { return l.category == "WordNet"; });
+    ASSERT_NE(wordnet, outside_.end());
+    EXPECT_GE(wordnet->people.size(), 2500u);
+    FullNames names;
+    for (const auto& person : wordnet->people) {
+        names.emplace(person.given, person.surname);
+    }
+    for (const std::pair<std::string, std::string>& person :
+         {std::pair<std::string, std::string>{"Samuel", "Johnson"},
+          {"Thomas", "Hardy"},
+          {"Kenneth", "Clark"},
+          {"Woodrow", "Wilson"},
+          {"Charles", "de Gaulle"}}) {
+        EXPECT_EQ(names.count(person), 1u) << person.first << " " << person.second;
+    }
+    EXPECT_EQ(names.count({"Thomas", "Wilson"}), 0u) << "Thomas Woodrow Wilson's first and last";
+}
+
+// A reader who knows a name knows it in any spelling and under any category:
+// no row carries, after folding, a full name of any list, hand or outside.
+TEST_F(RepositoryOutsideLists, NoRowOfTheBuiltFileReadsAsAFullNameOfAnyList) {
+    ASSERT_TRUE(errors_.empty()) << Lines(errors_);
+    std::map<std::string, std::string> listed; // key -> list and who
+    for (const auto* lists : {&famous_, &outside_}) {
+        for (const auto& list : *lists) {
+            for (const auto& person : list.people) {
+                listed.emplace(RecognitionKey(person.given, person.surname),
+                               list.label + ": " + person.given + " " + person.surname + ", " +
+                                   person.who);
+            }
+        }
+    }
+    const auto built = testing::ReadBuiltPeople(QB_NAMES_DATABASE);
+    ASSERT_EQ(built.size(), KnownCategories().size()) << "cannot read " << QB_NAMES_DATABASE;
+    std::vector<std::string> problems;
+    for (const auto& [category, people] : built) {
+        for (const auto& person : people) {
+            const auto it = listed.find(RecognitionKey(person.given, person.surname));
+            if (it != listed.end()) {
+                problems.push_back(category + " " + person.gender + ": " + person.given + " " +
+                                   person.initial + " " + person.surname + " (" + it->second + ")");
+            }
+        }
+    }
+    EXPECT_TRUE(problems.empty()) << "rows read as a well-known person's full name:"
+                                  << Lines(problems);
+}
+
+// The names a blind review of drawn names took for famous people, each in
+// the category it came out of, and the given names it found wrong for their
+// category: each famous one is in a list, and none is in the built file, in
+// any spelling the key folds.
+TEST_F(RepositoryOutsideLists, NoRowCarriesANameTheReviewFoundFamousOrWrong) {
+    struct Found {
+        std::string category;
+        std::string given;
+        std::string surname; // empty: the given name alone, for that gender
+        std::string gender;
+    };
+    const std::vector<Found> found{
+        {"American", "Richard", "Petty", ""},       {"American", "David", "Davis", ""},
+        {"American", "Miguel", "Herrera", ""},      {"Arabic", "Walid", "al-Shahri", ""},
+        {"Arabic", "Waleed", "al-Shehri", ""},      {"Eritrean", "Mohammed", "Ali", ""},
+        {"French", "David", "Duval", ""},           {"French", "Colette", "Besson", ""},
+        {"Greenlandish", "Michael", "Poulsen", ""}, {"Hispanic", "Luis", "Hernández", ""},
+        {"Icelandic", "Ólafur", "Skúlason", ""},    {"Icelandic", "Ingibjörg", "Gísladóttir", ""},
+        {"Japanese", "Akira", "Suzuki", ""},        {"Scottish", "Kenneth", "Clark", ""},
+        {"Swedish", "Lena", "Andersson", ""},       {"Welsh", "Robert", "Smith", ""},
+        {"Russian", "Lavrenty", "", "male"},        {"Russian", "Agata", "", "female"},
+        {"Slovenian", "Liljana", "", "female"},     {"Chechen", "Emin", "", "male"},
+        {"Japanese", "Mizuki", "", "male"},         {"Japanese", "Hanako", "", "female"},
+        {"Hungarian", "Tekla", "", "female"},
+    };
+    // Each famous one is listed, so that it stays out whatever the draws.
+    RefusedNames refused;
+    refused.AddLists(famous_);
+    refused.AddLists(outside_);
+    for (const auto& f : found) {
+        EXPECT_TRUE(f.surname.empty() || refused.Holders(f.given, f.surname) != nullptr)
+            << f.given << " " << f.surname << " is in no list";
+    }
+    const auto built = testing::ReadBuiltPeople(QB_NAMES_DATABASE);
+    ASSERT_EQ(built.size(), KnownCategories().size()) << "cannot read " << QB_NAMES_DATABASE;
+    for (const auto& f : found) {
+        int rows = 0;
+        for (const auto& person : built.at(f.category)) {
+            rows += f.surname.empty() ? (person.gender == f.gender && person.given == f.given)
+                                      : RecognitionKey(person.given, person.surname) ==
+                                            RecognitionKey(f.given, f.surname);
+        }
+        EXPECT_EQ(rows, 0) << f.category << ": " << f.given << " " << f.surname << " " << f.gender;
+    }
 }
 
 } // namespace

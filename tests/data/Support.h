@@ -33,21 +33,26 @@ inline void WriteAll(const std::filesystem::path& file, const std::string& text)
 struct ToolRun {
     int exitCode = -1;
     std::string errors; // what the tool wrote to its error stream
+    std::string output; // and to its standard output
 };
 
 // Runs the build tool on `sources`, writing `output`.
 inline ToolRun RunTool(const std::filesystem::path& sources, const std::filesystem::path& output,
                        const std::string& extraArguments = "") {
     const std::filesystem::path errorFile = output.string() + ".stderr";
+    const std::filesystem::path outputFile = output.string() + ".stdout";
     const std::string command = std::string("'") + QB_BUILD_NAMES_TOOL + "' --sources '" +
                                 sources.string() + "' --output '" + output.string() + "' " +
-                                extraArguments + " >/dev/null 2>'" + errorFile.string() + "'";
+                                extraArguments + " >'" + outputFile.string() + "' 2>'" +
+                                errorFile.string() + "'";
     const int status = std::system(command.c_str());
     ToolRun run;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.errors = ReadBytes(errorFile);
+    run.output = ReadBytes(outputFile);
     std::error_code ignored;
     std::filesystem::remove(errorFile, ignored);
+    std::filesystem::remove(outputFile, ignored);
     return run;
 }
 
@@ -94,13 +99,17 @@ inline std::vector<CategorySource> RepositorySources(std::vector<std::string>& e
 }
 
 // The build's options as the repository's build uses them: the defaults, and
-// the full names of the famous-people lists refused. A check that builds a
-// category again to learn its rows' groups must draw exactly what the build drew.
+// the full names of the famous-people lists and of the outside lists refused.
+// A check that builds a category again to learn its rows' groups must draw
+// exactly what the build drew.
 inline BuildOptions RepositoryBuildOptions() {
     std::vector<std::string> errors;
     BuildOptions options;
-    options.refusedFullNames = FullNamesOf(ReadFamousDirectory(
-        std::filesystem::path(QB_NAMES_SOURCES) / std::string(kFamousFolder), errors));
+    const std::filesystem::path sources(QB_NAMES_SOURCES);
+    options.refusedFullNames.AddLists(
+        ReadFamousDirectory(sources / std::string(kFamousFolder), errors));
+    options.refusedFullNames.AddLists(
+        ReadOutsideDirectory(sources / std::string(kOutsideFolder), errors));
     if (!errors.empty()) {
         throw std::runtime_error(errors.front());
     }

@@ -80,12 +80,52 @@ class App:
         its answer comes after it handled all input sent to it before."""
         return self.display.ping(window or self.main_window(), timeout)
 
+    def busy(self, samples=5, interval=0.01):
+        """Whether one of the program's threads is running a statement, from
+        SAMPLES looks at /proc, INTERVAL seconds apart: the thread of a
+        statement under way is running (or waiting on the disk) at every
+        look, or, where it also waits now and then (under Wine it does), runs
+        at least a quarter of the time between the first look and the last;
+        a thread that only answers events sleeps between them and runs for
+        microseconds. A thread waiting for a loaded machine's
+        processor still reads as running, so the answer does not depend on
+        the machine's speed."""
+        running, first, last = None, {}, {}
+        for sample in range(samples):
+            if sample:
+                time.sleep(interval)
+            now = set()
+            try:
+                tasks = list(Path(f"/proc/{self.pid}/task").iterdir())
+            except OSError:
+                return False
+            for task in tasks:
+                try:
+                    # The state follows the name in parentheses, which may hold blanks.
+                    state = (task / "stat").read_text().rsplit(")", 1)[1].split()[0]
+                except (OSError, IndexError):
+                    continue
+                if state in ("R", "D"):
+                    now.add(task.name)
+                try:
+                    # Nanoseconds run so far, where the kernel keeps the figure.
+                    ran = int((task / "schedstat").read_text().split()[0])
+                except (OSError, IndexError, ValueError):
+                    continue
+                first.setdefault(task.name, ran)
+                last[task.name] = ran
+            running = now if running is None else running & now
+        window_ns = (samples - 1) * interval * 1e9
+        return bool(running) or any(last[t] - first[t] >= window_ns / 4 for t in last)
+
     def settle(self, timeout=10, window=None):
         """Waits, at most TIMEOUT seconds, until the program has handled all
         input sent to it so far and then answered three pings in a row
-        promptly, a tenth of a second apart: a statement it runs in the
-        meantime holds back the answers, so the window has done what the
-        input asked for. False if it stayed busy that long."""
+        promptly, a tenth of a second apart, with none of its threads
+        running a statement at any of them: the window answers pings while
+        a statement runs (its user input held back meanwhile), so it is the
+        thread that tells when the window has done what the input asked for.
+        False if it stayed busy that long."""
         window = window or self.main_window()
         deadline = time.monotonic() + timeout
         prompt = 0
@@ -93,7 +133,9 @@ class App:
             sent = time.monotonic()
             if not self.display.ping(window, max(0.0, deadline - sent)):
                 return False
-            prompt = prompt + 1 if time.monotonic() - sent < 0.1 else 0
+            prompt = prompt + 1 if time.monotonic() - sent < 0.1 and not self.busy() else 0
+            if time.monotonic() >= deadline and prompt < 3:
+                return False
             if prompt < 3:
                 time.sleep(0.1)
         self.display.drain()

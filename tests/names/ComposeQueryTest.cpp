@@ -181,5 +181,57 @@ TEST(CategoryCaptions, NameTwentyNineDistinctSetsWithNoEnglishSet) {
     EXPECT_EQ(sets.count("Welsh"), 1u);
 }
 
+struct BulkCase {
+    const char* name;
+    std::vector<std::string> captions;
+    GenderChoice gender;
+    const char* text;
+    std::vector<std::string> parameters;
+};
+
+// The bulk command's statement is built from the same filter as the window's:
+// values bound as parameters, each category value once, in the order asked.
+TEST(ComposeBulkStatement, BindsEachValueOnceInTheWindowsFilter) {
+    const BulkCase cases[] = {
+        {"every row", {}, GenderChoice::Either, "SELECT * FROM RNames", {}},
+        {"a gender alone",
+         {},
+         GenderChoice::Female,
+         "SELECT * FROM RNames WHERE (GENDER=?1)",
+         {"female"}},
+        {"one category",
+         {"Czech"},
+         GenderChoice::Either,
+         "SELECT * FROM RNames WHERE (NAME_SET=?1)",
+         {"Czech"}},
+        {"English and Welsh ask for one value",
+         {"English", "Dutch", "Welsh"},
+         GenderChoice::Male,
+         "SELECT * FROM RNames WHERE (NAME_SET=?1 OR NAME_SET=?2) AND (GENDER=?3)",
+         {"Welsh", "Dutch", "male"}},
+        {"a quote stays in the value",
+         {"O'Neill"},
+         GenderChoice::Either,
+         "SELECT * FROM RNames WHERE (NAME_SET=?1)",
+         {"O'Neill"}},
+    };
+    for (const BulkCase& c : cases) {
+        const BulkStatement statement = ComposeBulkStatement(FilterFor(c.captions, c.gender));
+        EXPECT_EQ(statement.text, c.text) << c.name;
+        EXPECT_EQ(statement.parameters, c.parameters) << c.name;
+    }
+}
+
+// One filter serves both surfaces: the window's literals are the values the
+// command binds.
+TEST(FilterFor, GivesTheValuesEachCaptionAndGenderSends) {
+    const NameFilter filter = FilterFor({"english", "Icelandic"}, GenderChoice::Male);
+    EXPECT_EQ(filter.categoryValues, (std::vector<std::string>{"Welsh", "Icelandic"}));
+    EXPECT_EQ(filter.genderValue, std::optional<std::string>("male"));
+    EXPECT_EQ(FilterFor({}, GenderChoice::Either).genderValue, std::nullopt);
+    EXPECT_EQ(FilterFor({}, GenderChoice::Female).genderValue,
+              std::optional<std::string>("female"));
+}
+
 } // namespace
 } // namespace quillbrook

@@ -13,6 +13,11 @@
 #include <string>
 #include <thread>
 #include <vector>
+#ifdef _WIN32
+#include <future>
+#include <memory>
+#include <windows.h>
+#endif
 
 namespace quillbrook {
 namespace {
@@ -308,6 +313,61 @@ TEST_F(HostileFileTest, ALockedFileFailsAtOnceWithoutWaiting) {
 #endif
     EXPECT_TRUE(connection.Execute(kEitherAll).HasRow());
 }
+
+#ifdef _WIN32
+// What opening `name` and running a statement on it gives, or "blocked"
+// when that had not ended after 5 s; apart, on a thread left behind then.
+std::string OpeningWithin5s(const std::string& name) {
+    auto outcome = std::make_shared<std::promise<std::string>>();
+    std::future<std::string> result = outcome->get_future();
+    std::thread([name, outcome] {
+        try {
+            SQLConnection connection(name);
+            connection.SetConnected(true);
+            connection.Execute(kEitherAll);
+            outcome->set_value("read");
+        } catch (const DatabaseError& e) {
+            outcome->set_value(std::string(e.what()) + " (" + std::to_string(e.primaryCode()) +
+                               ")");
+        }
+    }).detach();
+    return result.wait_for(5s) == std::future_status::ready ? result.get() : "blocked";
+}
+
+TEST_F(HostileFileTest, APipeADeviceOrAFolderIsRefusedBeforeAnythingReadsIt) {
+    // A pipe with a server that never writes: a client's open succeeds at
+    // once, and its first read would wait for ever.
+    const std::wstring pipeName =
+        L"\\\\.\\pipe\\quillbrook-" + std::to_wstring(GetCurrentProcessId());
+    const HANDLE server = CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_DUPLEX,
+                                           PIPE_TYPE_BYTE | PIPE_WAIT, 4, 4096, 4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    std::filesystem::create_directory(dir / "folder.sqlite");
+    const std::string refused =
+        "unable to open database file (" + std::to_string(SQLITE_CANTOPEN) + ")";
+    const std::string pipe(pipeName.begin(), pipeName.end());
+    for (const std::string& name : {pipe, std::string("CON"), std::string("NUL"),
+                                    std::string("COM1"), (dir / "folder.sqlite").string()}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(OpeningWithin5s(name), refused);
+    }
+    CloseHandle(server);
+}
+
+TEST_F(HostileFileTest, AFileAnotherProgramHoldsWithoutSharingFailsAtOnceAsALockedOne) {
+    const std::string file = MakeFile(kSchema + "INSERT INTO RNames VALUES "
+                                                "('Welsh','male','Rhys','T.','Evans');");
+    const std::wstring wide = std::filesystem::path(file).wstring();
+    const HANDLE holder = CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    // The engine tries such an open again for more than a second, for
+    // reading and writing, then for reading, and fails as for a missing file.
+    EXPECT_EQ(OpeningWithin5s(file), "database is locked (" + std::to_string(SQLITE_BUSY) + ")");
+    CloseHandle(holder);
+    EXPECT_EQ(OpeningWithin5s(file), "read");
+}
+#endif
 
 } // namespace
 } // namespace quillbrook

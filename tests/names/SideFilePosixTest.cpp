@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <set>
 #include <sqlite3.h>
@@ -29,6 +31,9 @@ using testing::kEitherAll;
 using testing::kSchema;
 using testing::ReadBytes;
 using testing::Snapshot;
+
+// The account of a user who owns nothing here.
+constexpr uid_t kNobody = 65534;
 
 const std::string kRow = "INSERT INTO RNames VALUES ('Welsh','male','Rhys','T.','Evans');";
 
@@ -95,6 +100,186 @@ TEST_F(HostileFileTest, SideFilesThatAreNoRegularFilesAreRefusedWithoutBlocking)
         EXPECT_EQ(status, 0) << "-1: blocked; 10: no failure; 11: another failure";
         EXPECT_EQ(Snapshot(folder.path()), before);
     }
+}
+
+// Runs `action` apart as the user who reads the names file in the cases
+// below: the nobody account when this process is root (which may write any
+// file, whatever its permissions), else this process's own user.
+int AsReader(const std::function<int()>& action) {
+    return ExitStatusWithin(
+        [&] {
+            if (::geteuid() == 0 &&
+                (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+                 ::setresuid(kNobody, kNobody, kNobody) != 0)) {
+                return 12;
+            }
+            return action();
+        },
+        10s);
+}
+
+// The given name of a names file's one row as the reader gets it: 0 when
+// it is Rhys, 10 for another, 11 for a failure.
+int ReaderGetsRhys(const std::string& file) {
+    return AsReader([&] {
+        try {
+            SQLConnection connection(file);
+            connection.SetConnected(true);
+            return connection.Execute(kEitherAll).FieldByName("GivenName").AsString() == "Rhys"
+                       ? 0
+                       : 10;
+        } catch (const DatabaseError&) {
+            return 11;
+        }
+    });
+}
+
+// What lies beside a WAL-mode names file before the reader opens it.
+enum class SharedMemory { None, OthersReadable, OthersUnreadable, LinkElsewhere };
+
+struct WalSideCase {
+    const char* name;
+    // The row only in a -wal file, as a program that died left it; or the
+    // file closed cleanly, with nothing beside it.
+    bool rowOnlyInWal;
+    mode_t fileMode;   // of the names file and its -wal
+    mode_t folderMode; // of the folder they lie in
+    SharedMemory shm;
+};
+
+class WalSideFileTest : public HostileFileTest,
+                        public ::testing::WithParamInterface<WalSideCase> {};
+
+// Writes the file in WAL mode with its row; for `rowOnlyInWal`, the file's
+// and the -wal's bytes as they are before the engine writes the row back.
+void MakeWalModeFile(const std::string& file, bool rowOnlyInWal, const std::string& scratch) {
+    testing::RunSql(scratch, "PRAGMA journal_mode=WAL;" + kSchema);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(scratch.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, kRow.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    if (rowOnlyInWal) {
+        std::ofstream(file + "-wal", std::ios::binary) << ReadBytes(scratch + "-wal");
+        std::ofstream(file, std::ios::binary) << ReadBytes(scratch);
+    }
+    sqlite3_close(db);
+    if (!rowOnlyInWal) {
+        std::ofstream(file, std::ios::binary) << ReadBytes(scratch);
+    }
+}
+
+TEST_P(WalSideFileTest, AWalModeFileReadsWithoutAnyFileLeftBesideIt) {
+    const WalSideCase& c = GetParam();
+    const bool root = ::geteuid() == 0;
+    if (c.shm == SharedMemory::OthersReadable || c.shm == SharedMemory::OthersUnreadable) {
+        if (!root) {
+            GTEST_SKIP() << "a -shm of another user needs root to make";
+        }
+    }
+    testing::TempDir aside;
+    std::filesystem::create_directory(dir / "folder");
+    const std::string file = (dir / "folder" / kNamesFileName).string();
+    MakeWalModeFile(file, c.rowOnlyInWal, aside.file("scratch.sqlite"));
+    const uid_t reader = root ? kNobody : ::geteuid();
+    const std::string shm = file + "-shm";
+    const std::filesystem::path elsewhere = aside.path() / "elsewhere";
+    switch (c.shm) {
+    case SharedMemory::None:
+        break;
+    case SharedMemory::OthersReadable:
+    case SharedMemory::OthersUnreadable:
+        // As a reader of the file that the user may not write would find it
+        // when its owner has it open: 32 KiB of shared memory.
+        std::ofstream(shm, std::ios::binary) << std::string(32768, '\0');
+        ASSERT_EQ(::chmod(shm.c_str(), c.shm == SharedMemory::OthersReadable ? 0644 : 0600), 0);
+        break;
+    case SharedMemory::LinkElsewhere:
+        std::ofstream(elsewhere, std::ios::binary) << std::string(32768, '\0');
+        ASSERT_EQ(::chown(elsewhere.c_str(), reader, static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(::chmod(aside.path().c_str(), 0755), 0);
+        std::filesystem::create_symlink(elsewhere, shm);
+        break;
+    }
+    for (const std::string& own : {file, file + "-wal"}) {
+        if (std::filesystem::exists(own)) {
+            ASSERT_EQ(::chown(own.c_str(), reader, static_cast<gid_t>(-1)), 0);
+            ASSERT_EQ(::chmod(own.c_str(), c.fileMode), 0);
+        }
+    }
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chown((dir / "folder").c_str(), reader, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chmod((dir / "folder").c_str(), c.folderMode), 0);
+    const auto before = Snapshot(dir / "folder");
+    const auto elsewhereBefore = Snapshot(aside.path());
+
+    EXPECT_EQ(ReaderGetsRhys(file), 0)
+        << "-1: blocked; 10: another name; 11: a failure; 12: no reader";
+    EXPECT_EQ(Snapshot(dir / "folder"), before);
+    EXPECT_EQ(Snapshot(aside.path()), elsewhereBefore);
+    ::chmod((dir / "folder").c_str(), 0700);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WalSideFileTest,
+    ::testing::Values(
+        WalSideCase{"read_only_file", false, 0444, 0777, SharedMemory::None},
+        WalSideCase{"read_only_file_row_only_in_wal", true, 0444, 0777, SharedMemory::None},
+        WalSideCase{"read_only_folder", false, 0644, 0555, SharedMemory::None},
+        WalSideCase{"read_only_folder_row_only_in_wal", true, 0644, 0555, SharedMemory::None},
+        WalSideCase{"shm_of_another_user_read_only", false, 0644, 0777,
+                    SharedMemory::OthersReadable},
+        WalSideCase{"shm_of_another_user_unreadable", false, 0644, 0777,
+                    SharedMemory::OthersUnreadable},
+        WalSideCase{"shm_of_another_user_row_only_in_wal", true, 0644, 0777,
+                    SharedMemory::OthersReadable},
+        WalSideCase{"shm_a_link_elsewhere", false, 0644, 0777, SharedMemory::LinkElsewhere},
+        WalSideCase{"shm_a_link_elsewhere_row_only_in_wal", true, 0644, 0777,
+                    SharedMemory::LinkElsewhere}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostileFileTest, AHotJournalBesideAFileTheUserMayNotWriteFailsInPlainWords) {
+    // Enough rows that a change spills pages into the file before it commits.
+    const std::string file =
+        MakeFile(kSchema + kRow +
+                 "INSERT INTO RNames SELECT 'Welsh', 'female', 'Padding', 'P', hex(randomblob(100))"
+                 " FROM (WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r"
+                 " WHERE n < 2000) SELECT n FROM r);");
+    // A program that died in the middle of a change leaves a hot journal.
+    const int died = ExitStatusWithin(
+        [&] {
+            sqlite3* db = nullptr;
+            sqlite3_open(file.c_str(), &db);
+            sqlite3_exec(
+                db,
+                "PRAGMA cache_size=2; BEGIN;"
+                " UPDATE RNames SET GivenName = 'Uncommitted', Surname = hex(randomblob(100));",
+                nullptr, nullptr, nullptr);
+            _exit(0);
+            return 0;
+        },
+        10s);
+    ASSERT_EQ(died, 0);
+    ASSERT_GT(std::filesystem::file_size(file + "-journal"), 0u);
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const auto before = Snapshot(dir.path());
+
+    // The engine must roll the journal back before it reads, and may not.
+    const int status = AsReader([&] {
+        try {
+            SQLConnection connection(file);
+            connection.SetConnected(true);
+            connection.Execute(kEitherAll);
+            return 10;
+        } catch (const DatabaseError& e) {
+            return std::string(e.what()) == "the names file needs repairing before it can be read,"
+                                            " but it or its folder is read-only" &&
+                           e.primaryCode() == SQLITE_READONLY
+                       ? 0
+                       : 11;
+        }
+    });
+    EXPECT_EQ(status, 0) << "-1: blocked; 10: no failure; 11: another failure; 12: no reader";
+    EXPECT_EQ(Snapshot(dir.path()), before);
 }
 
 // The bytes of a rollback journal that holds no page and names `superJournal`

@@ -120,7 +120,17 @@ INSTANTIATE_TEST_SUITE_P(Swaps, SwappedFileTest,
                                            SwapCase{"journal", "-journal"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(HostileFileTest, AFileUnderAnotherProgramsLeaseFailsAtOnceInsteadOfWaitingForIt) {
+struct LeaseCase {
+    const char* name;
+    int lease; // F_RDLCK or F_WRLCK
+    // What an open of the names file then gives: the given name read, or
+    // the failure's message.
+    const char* read;
+};
+
+class LeaseTest : public HostileFileTest, public ::testing::WithParamInterface<LeaseCase> {};
+
+TEST_P(LeaseTest, AFileUnderAnotherProgramsLeaseFailsAtOnceInsteadOfWaitingForIt) {
     const std::string file = MakeFile(kSchema + kRow);
     // A lease is the file owner's; the one who takes it here is a child that
     // ignores the kernel's call to let go, so every other open of the file
@@ -131,7 +141,8 @@ TEST_F(HostileFileTest, AFileUnderAnotherProgramsLeaseFailsAtOnceInsteadOfWaitin
     if (holder == 0) {
         signal(SIGIO, SIG_IGN);
         const int descriptor = ::open(file.c_str(), O_RDONLY);
-        const char taken = descriptor >= 0 && fcntl(descriptor, F_SETLEASE, F_RDLCK) == 0 &&
+        const char taken = descriptor >= 0 &&
+                                   fcntl(descriptor, F_SETLEASE, GetParam().lease) == 0 &&
                                    fcntl(descriptor, F_SETSIG, SIGIO) == 0
                                ? 'y'
                                : 'n';
@@ -150,23 +161,37 @@ TEST_F(HostileFileTest, AFileUnderAnotherProgramsLeaseFailsAtOnceInsteadOfWaitin
     }
 
     // A read lease lets others read: the engine's open for writing fails at
-    // once, and its open for reading then reads the names.
+    // once, and its open for reading then reads the names. A write lease
+    // lets nobody open the file: that fails at once, as a locked file does.
     const auto started = std::chrono::steady_clock::now();
     const int status = ExitStatusWithin(
         [&] {
             SQLConnection connection(file);
-            connection.SetConnected(true);
-            return connection.Execute(kEitherAll).FieldByName("GivenName").AsString() == "Rhys"
-                       ? 0
-                       : 10;
+            try {
+                connection.SetConnected(true);
+                return connection.Execute(kEitherAll).FieldByName("GivenName").AsString() ==
+                               GetParam().read
+                           ? 0
+                           : 10;
+            } catch (const DatabaseError& e) {
+                return std::string(e.what()) == GetParam().read && e.primaryCode() == SQLITE_BUSY &&
+                               !connection.Connected()
+                           ? 0
+                           : 11;
+            }
         },
         20s);
     const auto took = std::chrono::steady_clock::now() - started;
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
-    EXPECT_EQ(status, 0) << "-1: waited for the lease; 10: another name; 2: a failure";
+    EXPECT_EQ(status, 0) << "-1: waited for the lease; 10: another name; 11: another failure";
     EXPECT_LT(took, 10s);
 }
+
+INSTANTIATE_TEST_SUITE_P(Leases, LeaseTest,
+                         ::testing::Values(LeaseCase{"read_lease", F_RDLCK, "Rhys"},
+                                           LeaseCase{"write_lease", F_WRLCK, "database is locked"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace quillbrook

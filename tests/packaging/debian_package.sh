@@ -147,6 +147,7 @@ completes() {
     )
 }
 check "the completion completes an option" completes --shape --sha
+check "the completion completes the byte order mark" completes --bom --b
 check "the completion completes a shape" completes initial --shape i
 check "the completion completes a category from the program's list" completes Japanese -c Ja
 check "the completion completes a format after =" completes "json jsonl" --format = j

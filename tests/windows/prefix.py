@@ -77,6 +77,11 @@ class WinePrefix:
             raise RuntimeError(f"wine {' '.join(args)} ended with {status}: {err}")
         return out
 
+    def status_and_output(self, *args: str, env=None) -> tuple[int, str]:
+        """Runs a Windows program to its end; its status and what it printed."""
+        status, out, _ = self._run(args, env)
+        return status, out
+
     def keep_server(self) -> None:
         """Starts the prefix's wineserver to run until end(), so that the
         programs of a test that starts many do not each start it, and Wine's

@@ -18,6 +18,8 @@
 #include <shellapi.h>
 // clang-format on
 
+#include "MainWindow.h"
+
 #include <cstdio>
 #include <string>
 
@@ -31,27 +33,6 @@ std::string Utf8(const std::wstring& text) {
     return result;
 }
 
-std::wstring CaptionOf(HWND window) {
-    std::wstring caption(GetWindowTextLengthW(window) + 1, L'\0');
-    caption.resize(GetWindowTextW(window, caption.data(), static_cast<int>(caption.size())));
-    return caption;
-}
-
-struct Search {
-    std::wstring caption;
-    HWND found = nullptr;
-};
-
-BOOL CALLBACK Consider(HWND window, LPARAM context) {
-    auto* search = reinterpret_cast<Search*>(context);
-    if (IsWindowVisible(window) && GetWindow(window, GW_OWNER) == nullptr &&
-        CaptionOf(window) == search->caption) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 } // namespace
 
 int main() {
@@ -61,19 +42,17 @@ int main() {
         std::fprintf(stderr, "usage: WindowProbe CAPTION\n");
         return 2;
     }
-    Search search{argv[1]};
-    EnumWindows(Consider, reinterpret_cast<LPARAM>(&search));
-    if (search.found == nullptr) {
+    const HWND window = quillbrook::testing::FindMainWindow(argv[1]);
+    if (window == nullptr) {
         std::fprintf(stderr, "no visible top-level window \"%s\"\n", Utf8(argv[1]).c_str());
         return 1;
     }
-    const HWND window = search.found;
     RECT client{};
     GetClientRect(window, &client);
     RECT frame{};
     GetWindowRect(window, &frame);
     const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
-    std::printf("caption=%s\n", Utf8(CaptionOf(window)).c_str());
+    std::printf("caption=%s\n", Utf8(quillbrook::testing::CaptionOf(window)).c_str());
     std::printf("client=%ldx%ld\n", client.right - client.left, client.bottom - client.top);
     std::printf("frame=%ld,%ld,%ld,%ld\n", frame.left, frame.top, frame.right - frame.left,
                 frame.bottom - frame.top);

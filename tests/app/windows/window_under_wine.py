@@ -8,7 +8,7 @@ window manager's close button does and expects status 0 and the working
 folder's bytes unchanged.
 
     window_under_wine.py CASE PORTABLE_FOLDER TEMPLATE_PREFIX WINDOW_PROBE FAKE_ENGINE ICONS \
-        FAKE_PLUGINS
+        FAKE_PLUGINS HUNG_PROBE
 
 Cases:
   window     the window maps with the caption "Quillbrook", a client area of
@@ -32,6 +32,11 @@ Cases:
              QT_QPA_PLATFORM_PLUGIN_PATH, and on an absolute QT_PLUGIN_PATH
              outside the program's folder: the window shows a name each time
              and none of them is loaded.
+  busy       on a names file whose view never ends, a press runs its statement
+             to the 10 s bound, and meanwhile Windows never calls the window
+             hung (IsHungAppWindow, asked over and over by HUNG_PROBE for
+             9 s of it, where Windows' rule is 5 s without a message); then
+             "interrupted." as before, and the close ends the program.
 """
 
 import shutil
@@ -46,7 +51,7 @@ sys.path.insert(0, str(here.parents[2]))
 sys.path.insert(0, str(here.parents[2] / "windows"))
 
 from harness import (Checks, Person, Session, WineProgram, WorkFolder, differences,  # noqa: E402
-                     drive, fail, snapshot)
+                     drive, fail, snapshot, wait_until)
 from prefix import DLL_OVERRIDES, WinePrefix  # noqa: E402
 
 NAMES = "DurizeDodur.sqlite"
@@ -342,23 +347,55 @@ def case_plugins(run, checks, fakes, **_):
         checks.check(f"{what}: no plugin of those is loaded", not loaded, ", ".join(loaded))
 
 
+def make_endless_view(names_file):
+    with sqlite3.connect(names_file) as db:
+        db.executescript("""CREATE VIEW RNames AS
+            WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r)
+            SELECT 'American' AS NAME_SET, 'male' AS GENDER, 'Ann' AS GivenName,
+                   'B' AS MiddleInitial, 'Lee' || n AS Surname FROM r;""")
+    db.close()
+
+
+def case_busy(run, checks, hung_probe, **_):
+    folder = run.folder("busy", names_file=False)
+    make_endless_view(folder / NAMES)
+    before = snapshot(folder)
+    app, window, _ = run.start(folder)
+    window.generate()
+    pressed = time.monotonic()
+    checks.check("the press starts the statement", wait_until(app.busy, 5))
+    # Wine takes a second or so to start the probe, and the statement stops
+    # 10 s after the press.
+    code, read = run.prefix.status_and_output(hung_probe, TITLE, "9",
+                                              env=run.session.environment())
+    print(f"while the statement ran: {read.strip()}, ended {time.monotonic() - pressed:.1f} s"
+          " after the press", flush=True)
+    checks.check("Windows never calls the window hung while the statement runs",
+                 code == 0 and "hung=0" in read, read.strip() or f"status {code}")
+    at_end = shown(app, window)
+    checks.check('the statement still ends in "interrupted."', at_end == ("box", "interrupted."),
+                 at_end)
+    run.finish(checks, app, folder, before)
+
+
 CASES = {"window": case_window, "names": case_names, "engine": case_engine,
-         "plugins": case_plugins}
+         "plugins": case_plugins, "busy": case_busy}
 
 
 def main():
     if sys.argv[1:] == ["--list-groups"]:  # for the build, which makes one test of each
         print("\n".join(CASES))
         return
-    if len(sys.argv) != 8 or sys.argv[1] not in CASES:
+    if len(sys.argv) != 9 or sys.argv[1] not in CASES:
         sys.exit(__doc__)
-    case, portable, template, probe, fake, icons, fakes = sys.argv[1:]
+    case, portable, template, probe, fake, icons, fakes, hung_probe = sys.argv[1:]
     checks = Checks()
     with WorkFolder(f"wine-{case}-") as work, \
             Session(work / "desktop", accessibility=False, window_manager=True) as session:
         run = Run(work, session, portable, template)
         try:
-            CASES[case](run, checks, probe=probe, fake=fake, icons=icons, fakes=fakes)
+            CASES[case](run, checks, probe=probe, fake=fake, icons=icons, fakes=fakes,
+                        hung_probe=hung_probe)
         finally:
             run.prefix.end()
     checks.finish(f"{case}: every check passed")

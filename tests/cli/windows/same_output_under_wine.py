@@ -25,9 +25,10 @@ def check(what, ok, detail=""):
     failures += 0 if ok else 1
 
 
-def windows(args, cwd=None):
+def windows(args, cwd=None, timeout=300):
     # Wine takes the Linux path on drive Z:.
-    done = subprocess.run([*emulator, program, *args], cwd=cwd, capture_output=True, timeout=300)
+    done = subprocess.run([*emulator, program, *args], cwd=cwd, capture_output=True,
+                          timeout=timeout)
     return done.returncode, done.stdout, done.stderr
 
 
@@ -68,6 +69,20 @@ cases = [
     ["-n", "0"],
     ["-c", "Klingon"],
     ["--frobnicate"],
+    # The command line by getopt_long's conventions, on the arguments wmain
+    # has turned from UTF-16 into UTF-8.
+    ["--cat=icelandic", "--co", "30", "--se=4", "-gfemale", "--"],
+    ["-hn", "5"],
+    ["--c", "5"],
+    ["--", "-n", "3"],
+    ["--unique=yes"],
+    ["-é"],
+    ["-c", "Þýska"],
+    ["-n"],
+    # The mark only when asked, on both.
+    ["-n", "50", "--seed", "6", "--format", "csv", "--bom", "-c", "Icelandic"],
+    ["-n", "50", "--seed", "6", "--format", "tsv", "--bom", "-c", "Vietnamese"],
+    ["--bom", "--format", "json"],
 ]
 if os.path.exists(linux):
     for args in cases:
@@ -84,6 +99,17 @@ if os.path.exists(linux):
         check("and nothing was created", os.listdir(empty) == [], repr(os.listdir(empty)))
 else:
     print("SKIP: no Linux program at %s to compare with" % linux)
+
+# What is no file on a disk is refused before anything reads it: NUL opened
+# as a disk I/O error, and COM1 held the program for good.
+with tempfile.TemporaryDirectory() as work:
+    for name in ("NUL", "CON", "COM1", "Z:" + work.replace("/", "\\")):
+        try:
+            got = windows(["--names-file", name], timeout=60)
+        except subprocess.TimeoutExpired:
+            got = "still running after 60 s"
+        check("refused at once as no file on a disk: " + name,
+              got == (1, b"", b"quillbrook-names: unable to open database file.\n"), repr(got))
 
 # A reader that goes away early ends the program quietly, as on Linux.
 reader = subprocess.Popen([*emulator, program, "-n", "10000000", "--names-file", names_arg],
