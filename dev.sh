@@ -25,8 +25,6 @@ set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 jobs=${QUILLBROOK_JOBS:-$(nproc)}
-# A workflow preset's build and test steps take their jobs from here.
-export CMAKE_BUILD_PARALLEL_LEVEL="$jobs" CTEST_PARALLEL_LEVEL="$jobs"
 # Each build's folder, and the same where it replaces the preset's own folder
 # (empty where it does not).
 build="${QUILLBROOK_BUILD_DIR:-$here/build}"
@@ -107,7 +105,10 @@ workflow() {
         compile "$preset" "$dir"
         run_tests "$preset" "$dir" --parallel "$jobs"
     else
-        cmake --workflow --preset "$preset"
+        # A workflow's build and test steps take their jobs from these alone;
+        # set for it only, so that the runs meant one at a time stay so.
+        CMAKE_BUILD_PARALLEL_LEVEL="$jobs" CTEST_PARALLEL_LEVEL="$jobs" \
+            cmake --workflow --preset "$preset"
     fi
 }
 
