@@ -35,7 +35,7 @@ sanitize_moved="${QUILLBROOK_SANITIZE_BUILD_DIR:-}"
 build_packages=(cmake g++ make pkg-config qt6-base-dev libsqlite3-dev libsqlite3-0 fonts-wine libxcb1-dev)
 # wordnet-base lets a test derive data/names/outside/WordNet.tsv again and
 # compare; the build itself reads only the derived list.
-test_packages=(libgtest-dev xvfb xauth xclip x11-utils libx11-6 libxtst6 libxfixes3 fonts-dejavu-core
+test_packages=(libgtest-dev xvfb xauth xclip x11-utils python3-xlib fonts-dejavu-core
     desktop-file-utils appstream dpkg-dev file python3 python3-pyatspi at-spi2-core dbus-daemon
     openbox lintian time imagemagick wordnet-base)
 # The Windows build; Qt for Windows is built from Debian's qt6-base source
@@ -43,7 +43,7 @@ test_packages=(libgtest-dev xvfb xauth xclip x11-utils libx11-6 libxtst6 libxfix
 # run on the real-window harness, which needs the X pieces of the tests.
 windows_packages=(cmake make ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine64 googletest qt6-base-dev dpkg-dev xz-utils wixl msitools fonts-wine fonts-dejavu-core python3
-    python3-fonttools xvfb xauth xclip libx11-6 libxtst6 libxfixes3 openbox imagemagick)
+    python3-fonttools xvfb xauth xclip python3-xlib openbox imagemagick)
 # The start-up measurement's probe watches the X server through DAMAGE; the
 # generation benchmarks use Google Benchmark; the names-in-bulk one compares
 # with Debian's faker.

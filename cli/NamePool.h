@@ -1,12 +1,15 @@
 #pragma once
 
+#include "RunBounds.h"
 #include "names/ComposeQuery.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace quillbrook {
@@ -15,11 +18,18 @@ class SQLConnection;
 
 namespace quillbrook::bulk {
 
-// The most the rows read for one run may take in memory, their distinct texts
-// and the table of the rows together. A names file may hold any number of
-// rows of up to the engine's value bound; this keeps such a file from taking
-// all the machine's memory. The shipped file takes about 2 MB of it.
-inline constexpr std::size_t kPoolByteLimit = 256'000'000;
+// What the run may spend once the statement has run, so that the pool refuses
+// a row as soon as the rows held would not leave room for the work after the
+// statement, rather than only when that work runs out of room.
+struct PoolBudget {
+    // The heap the run may hold after the statement.
+    std::size_t laterHeapBytes = std::numeric_limits<std::size_t>::max();
+    // What the caller's own work after the pool will need for each row.
+    std::size_t laterBytesPerRow = 0;
+    // Called once the statement has run to its end, before the rows are
+    // sorted: where the caller gives back the engine's memory.
+    std::function<void()> statementDone;
+};
 
 // The rows the choices match, with just the columns asked for (at least one,
 // looked up by name as the window looks them up), their texts made
@@ -34,20 +44,41 @@ public:
     // engine's failures, FieldNotFound for the first column asked for that the
     // result lacks (once the statement has run to its end, as the window only
     // reads columns after its statement has run), and std::runtime_error
-    // past `byteLimit`.
+    // past the budget; sorting looks at `deadline`. The heap's own bound
+    // (HeapBound) holds for every byte it takes.
     NamePool(SQLConnection& connection, const BulkStatement& statement,
-             const std::vector<std::string_view>& columns, std::size_t byteLimit = kPoolByteLimit);
+             const std::vector<std::string_view>& columns, const PoolBudget& budget = {},
+             Deadline* deadline = nullptr);
 
-    std::size_t RowCount() const noexcept { return cells_.size() / columns_.size(); }
+    std::size_t RowCount() const noexcept { return cellCount_ / columns_.size(); }
+    std::size_t ColumnCount() const noexcept { return columns_.size(); }
     // The value of the column asked for in place `column`, in row `row`.
     std::string_view Value(std::size_t row, std::size_t column) const {
-        return texts_[cells_[row * columns_.size() + column]];
+        return texts_[Cell(row * columns_.size() + column)];
+    }
+    // The number of that value: numbers follow the texts' byte order.
+    std::uint32_t TextNumber(std::size_t row, std::size_t column) const {
+        return Cell(row * columns_.size() + column);
     }
 
 private:
+    // The cells in blocks of a fixed size, so that growing never holds the
+    // old and the new room at once, as a vector's doubling does.
+    static constexpr std::size_t kBlockShift = 16;
+    static constexpr std::size_t kBlockCells = std::size_t{1} << kBlockShift;
+
+    std::uint32_t& Cell(std::size_t at) {
+        return blocks_[at >> kBlockShift][at & (kBlockCells - 1)];
+    }
+    std::uint32_t Cell(std::size_t at) const {
+        return blocks_[at >> kBlockShift][at & (kBlockCells - 1)];
+    }
+    void Append(std::uint32_t cell);
+
     std::vector<std::string_view> columns_;
     std::vector<std::string> texts_;
-    std::vector<std::uint32_t> cells_;
+    std::vector<std::unique_ptr<std::uint32_t[]>> blocks_;
+    std::size_t cellCount_ = 0;
 };
 
 } // namespace quillbrook::bulk

@@ -2,6 +2,7 @@
 
 #include "Options.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -61,9 +62,14 @@ public:
     void Write(std::string_view text) {
         buffer_.append(text);
         if (buffer_.size() >= kBlock) {
+            const auto start = std::chrono::steady_clock::now();
             Flush();
+            waited_ += std::chrono::steady_clock::now() - start;
         }
     }
+    // How long the blocks written so far took to hand over: the time spent
+    // waiting for the reader, which the run's time bound leaves out.
+    std::chrono::steady_clock::duration Waited() const noexcept { return waited_; }
     // Hands everything written so far to the system. Throws OutputClosed or
     // OutputFailed.
     void Flush();
@@ -74,6 +80,7 @@ private:
     std::unique_ptr<Sink> owned_;
     Sink& sink_;
     std::string buffer_;
+    std::chrono::steady_clock::duration waited_{};
 };
 
 // One name with the row it came from, every text well-formed UTF-8.

@@ -108,6 +108,7 @@ SqliteLibrary::SqliteLibrary(const std::string& fileName) : handle_(OpenLibrary(
     bind(extended_errcode, "sqlite3_extended_errcode");
     bind(prepare_v2, "sqlite3_prepare_v2");
     bind(step, "sqlite3_step");
+    bind(reset, "sqlite3_reset");
     bind(finalize, "sqlite3_finalize");
     bind(column_count, "sqlite3_column_count");
     bind(column_name, "sqlite3_column_name");
@@ -122,6 +123,7 @@ SqliteLibrary::SqliteLibrary(const std::string& fileName) : handle_(OpenLibrary(
     bind(vfs_register, "sqlite3_vfs_register");
     bind(vfs_unregister, "sqlite3_vfs_unregister");
     bind(bind_text, "sqlite3_bind_text");
+    bind(bind_int64, "sqlite3_bind_int64");
     if (!complete) {
         // A library by that name that is not a usable SQLite counts as absent.
         CloseLibrary(handle_);

@@ -8,20 +8,10 @@ namespace quillbrook {
 // The file name under which the platform's SQLite library is looked for.
 std::string DefaultSqliteLibraryName();
 
-// The SQLite library loaded at run time, so that a machine without it still
-// starts the program and only the first open of the names file fails.
-// Construction either loads every entry point or throws LibraryNotFound.
-// A bare file name is looked for only where the system keeps its libraries,
-// never in the working directory, whatever the search path says; a name with
-// a directory in it is loaded from there.
-class SqliteLibrary {
-public:
-    explicit SqliteLibrary(const std::string& fileName);
-    ~SqliteLibrary();
-
-    SqliteLibrary(const SqliteLibrary&) = delete;
-    SqliteLibrary& operator=(const SqliteLibrary&) = delete;
-
+// The engine's entry points that this code calls, as one table: code over it
+// reaches the engine the same way whether it was loaded at run time (below)
+// or linked in (LinkedSqlite.h). Every entry is set in a table handed out.
+struct SqliteEntryPoints {
     decltype(&sqlite3_open_v2) open_v2 = nullptr;
     decltype(&sqlite3_close_v2) close_v2 = nullptr;
     decltype(&sqlite3_errmsg) errmsg = nullptr;
@@ -29,6 +19,7 @@ public:
     decltype(&sqlite3_extended_errcode) extended_errcode = nullptr;
     decltype(&sqlite3_prepare_v2) prepare_v2 = nullptr;
     decltype(&sqlite3_step) step = nullptr;
+    decltype(&sqlite3_reset) reset = nullptr;
     decltype(&sqlite3_finalize) finalize = nullptr;
     decltype(&sqlite3_column_count) column_count = nullptr;
     decltype(&sqlite3_column_name) column_name = nullptr;
@@ -43,6 +34,22 @@ public:
     decltype(&sqlite3_vfs_register) vfs_register = nullptr;
     decltype(&sqlite3_vfs_unregister) vfs_unregister = nullptr;
     decltype(&sqlite3_bind_text) bind_text = nullptr;
+    decltype(&sqlite3_bind_int64) bind_int64 = nullptr;
+};
+
+// The SQLite library loaded at run time, so that a machine without it still
+// starts the program and only the first open of the names file fails.
+// Construction either loads every entry point or throws LibraryNotFound.
+// A bare file name is looked for only where the system keeps its libraries,
+// never in the working directory, whatever the search path says; a name with
+// a directory in it is loaded from there.
+class SqliteLibrary : public SqliteEntryPoints {
+public:
+    explicit SqliteLibrary(const std::string& fileName);
+    ~SqliteLibrary();
+
+    SqliteLibrary(const SqliteLibrary&) = delete;
+    SqliteLibrary& operator=(const SqliteLibrary&) = delete;
 
 private:
     void* handle_ = nullptr;

@@ -1,7 +1,12 @@
 #include "Database.h"
 
+#include "names/Errors.h"
+#include "names/LinkedSqlite.h"
+#include "names/SQLWriter.h"
+
+#include <cstdint>
 #include <map>
-#include <sqlite3.h>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -53,99 +58,45 @@ CREATE TABLE Notices (
 );
 )sql";
 
-class Db {
-public:
-    explicit Db(const std::string& path) {
-        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                            nullptr) != SQLITE_OK) {
-            const std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
-            sqlite3_close(db_);
-            throw std::runtime_error(path + ": " + message);
-        }
-    }
-    ~Db() { sqlite3_close(db_); }
-    Db(const Db&) = delete;
-    Db& operator=(const Db&) = delete;
-
-    void Exec(const char* sql) {
-        char* error = nullptr;
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-            const std::string message = error ? error : sqlite3_errmsg(db_);
-            sqlite3_free(error);
-            throw std::runtime_error(message);
-        }
-    }
-
-    // Runs a prepared insert once per call of `bind`'s values.
-    class Insert {
-    public:
-        Insert(sqlite3* db, const char* sql) : db_(db) {
-            if (sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) != SQLITE_OK) {
-                throw std::runtime_error(sqlite3_errmsg(db));
-            }
-        }
-        ~Insert() { sqlite3_finalize(statement_); }
-        Insert(const Insert&) = delete;
-        Insert& operator=(const Insert&) = delete;
-
-        Insert& Text(int column, const std::string& value) {
-            sqlite3_bind_text(statement_, column, value.c_str(), static_cast<int>(value.size()),
-                              SQLITE_TRANSIENT);
-            return *this;
-        }
-        Insert& Integer(int column, sqlite3_int64 value) {
-            sqlite3_bind_int64(statement_, column, value);
-            return *this;
-        }
-        void Run() {
-            if (sqlite3_step(statement_) != SQLITE_DONE) {
-                throw std::runtime_error(sqlite3_errmsg(db_));
-            }
-            sqlite3_reset(statement_);
-        }
-
-    private:
-        sqlite3* db_;
-        sqlite3_stmt* statement_ = nullptr;
-    };
-
-    Insert Prepare(const char* sql) { return Insert(db_, sql); }
-
-private:
-    sqlite3* db_ = nullptr;
-};
-
 void Fill(const std::string& path, const std::vector<Person>& people,
           const std::vector<CategorySource>& sources, const std::vector<Notice>& notices) {
-    Db db(path);
-    db.Exec(kSchema);
-    db.Exec("BEGIN");
+    // The build machine's own engine, linked in: see names/README.md.
+    std::optional<SQLWriter> opened;
+    try {
+        opened.emplace(LinkedSqlite(), path);
+    } catch (const DatabaseError& error) {
+        // The engine's message alone does not say which file it could not make.
+        throw DatabaseError(path + ": " + error.what(), error.extendedCode());
+    }
+    SQLWriter& db = *opened;
+    db.Execute(kSchema);
+    db.Execute("BEGIN");
     {
         auto insert = db.Prepare("INSERT INTO RNames (NAME_SET, GENDER, GivenName, "
                                  "MiddleInitial, Surname) VALUES (?, ?, ?, ?, ?)");
         for (const auto& person : people) {
-            insert.Text(1, person.category)
-                .Text(2, person.gender)
-                .Text(3, person.givenName)
-                .Text(4, person.middleInitial)
-                .Text(5, person.surname)
+            insert.Bind(1, person.category)
+                .Bind(2, person.gender)
+                .Bind(3, person.givenName)
+                .Bind(4, person.middleInitial)
+                .Bind(5, person.surname)
                 .Run();
         }
     }
     {
         auto insert = db.Prepare("INSERT INTO NameSources VALUES (?, ?, ?, ?, ?)");
         for (const auto& source : sources) {
-            std::map<std::tuple<std::string, std::string, std::string>, sqlite3_int64> counts;
+            std::map<std::tuple<std::string, std::string, std::string>, std::int64_t> counts;
             for (const auto& entry : source.entries) {
                 ++counts[{std::string(KindWord(entry.kind)), std::string(GenderWord(entry.gender)),
                           entry.source}];
             }
             for (const auto& [key, count] : counts) {
-                insert.Text(1, source.category)
-                    .Text(2, std::get<0>(key))
-                    .Text(3, std::get<1>(key))
-                    .Text(4, std::get<2>(key))
-                    .Integer(5, count)
+                insert.Bind(1, source.category)
+                    .Bind(2, std::get<0>(key))
+                    .Bind(3, std::get<1>(key))
+                    .Bind(4, std::get<2>(key))
+                    .Bind(5, count)
                     .Run();
             }
         }
@@ -153,14 +104,14 @@ void Fill(const std::string& path, const std::vector<Person>& people,
     {
         auto insert = db.Prepare("INSERT INTO Notices VALUES (?, ?)");
         for (const auto& notice : notices) {
-            insert.Text(1, notice.file).Text(2, notice.text).Run();
+            insert.Bind(1, notice.file).Bind(2, notice.text).Run();
         }
     }
     // The statistics let the planner reach one category of either gender
     // through the key (a skip-scan over GENDER) instead of scanning.
-    db.Exec("ANALYZE");
-    db.Exec("COMMIT");
-    db.Exec("VACUUM");
+    db.Execute("ANALYZE");
+    db.Execute("COMMIT");
+    db.Execute("VACUUM");
 }
 
 void RemoveQuietly(const std::filesystem::path& path) {

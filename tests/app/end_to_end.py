@@ -19,7 +19,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 
-from harness import NativeProgram, Person, Session, WorkFolder, drive, fail  # noqa: E402
+from harness import (NativeProgram, Person, Session, WorkFolder, drive, fail,  # noqa: E402
+                     is_centred)
 from harness.names_file import SCHEMA  # noqa: E402
 
 NAMES = ["Ann Lee", "Famke Jansen", "Carys Evans"]
@@ -60,7 +61,7 @@ def check_centred(display, window):
     screen_width, screen_height = display.screen_size()
     right, bottom = screen_width - x - width, screen_height - y - height
     print(f"margins with no window manager: left {x}, right {right}, top {y}, bottom {bottom}")
-    if abs(x - right) > 1 or abs(y - bottom) > 1:
+    if not is_centred(x, width, screen_width) or not is_centred(y, height, screen_height):
         fail(f"the window is not centred on the screen: client area at {x},{y}")
 
 

@@ -29,7 +29,7 @@ from typing import Callable, Optional
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 
 from harness import (NativeProgram, Person, Session, WorkFolder, differences, drive,  # noqa: E402
-                     snapshot, wait_until)
+                     is_centred, snapshot, wait_until)
 from harness.names_file import SCHEMA  # noqa: E402
 from harness.tree import drawn_box_texts  # noqa: E402
 
@@ -793,7 +793,7 @@ def answers_pings_while_busy(app):
     return close_window(app)
 
 
-def placed_on_screen(app):
+def placed_on_screen(app, scale=1.0):
     """A problem if the window's frame is not where it belongs: centred on the
     screen where it fits, its top-left corner on the screen where not."""
     x, y, width, height = app.geometry()
@@ -804,7 +804,7 @@ def placed_on_screen(app):
     screen = app.display.screen_size()
     for axis, start, length, room in (("x", frame[0], frame[2], screen[0]),
                                       ("y", frame[1], frame[3], screen[1])):
-        if length <= room and abs(2 * start + length - room) > 4:
+        if length <= room and not is_centred(start, length, room, scale):
             return f"frame {frame} not centred on {screen[0]}x{screen[1]} ({axis})"
         # Whole pixels at a fractional scale may leave the corner a pixel in.
         if length > room and not 0 <= start <= 2:
@@ -837,7 +837,7 @@ def placed_on_work_area(app):
     left, top, room_across, room_down = WORK_AREA
     if height <= room_down or width >= room_across:
         return f"the case needs a window taller than {room_down} and narrower than {room_across}"
-    if abs(2 * (x - left) + width - room_across) > 1 or y != top:
+    if not is_centred(x - left, width, room_across) or y != top:
         return f"window {width}x{height} at {x},{y}, not centred across {WORK_AREA} at its top"
     return None
 
@@ -846,7 +846,8 @@ def on_screen(size, scale=None, window_manager=False):
     name = f"screen_{size}" + (f"_scale_{scale}" if scale else "") + \
         ("_openbox" if window_manager else "")
     # The name box may lie below the screen's edge: the keyboard reaches it.
-    return Case(name, make_one_name, NOTHING, ANN, ANN, check=placed_on_screen, key="space",
+    return Case(name, make_one_name, NOTHING, ANN, ANN,
+                check=lambda app: placed_on_screen(app, scale or 1.0), key="space",
                 environment={"QT_SCALE_FACTOR": str(scale)} if scale else {},
                 session={"screen": size, "window_manager": window_manager}, windows=False)
 

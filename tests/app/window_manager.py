@@ -20,8 +20,8 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
 
-from harness import (Checks, NativeProgram, Person, Session, WorkFolder, drive,  # noqa: E402
-                     fail, wait_until)
+from harness import (Checks, NativeProgram, Person, Session, WorkFolder,  # noqa: E402
+                     centring_slack, drive, fail, is_centred, wait_until)
 from harness.names_file import SCHEMA  # noqa: E402
 
 FIXTURE = SCHEMA + """
@@ -67,15 +67,16 @@ def eventually(probe, seconds=3):
     return bool(wait_until(probe, seconds))
 
 
-def check_frame_centred_on_screen(checks, display, window, tolerance=1):
+def check_frame_centred_on_screen(checks, display, window, scale=1):
     left, top, right, bottom = frame_edges(display, window)
     width, height = display.screen_size()
     print(f"frame margins on the {width}x{height} screen: left {left}, right {width - right},"
           f" top {top}, bottom {height - bottom}")
-    checks.check(f"the frame's left and right margins differ by at most {tolerance} px",
-                 abs(left - (width - right)) <= tolerance)
-    checks.check(f"the frame's top and bottom margins differ by at most {tolerance} px",
-                 abs(top - (height - bottom)) <= tolerance)
+    slack = centring_slack(scale)
+    checks.check(f"the frame's left and right margins differ by at most {slack} px",
+                 is_centred(left, right - left, width, scale))
+    checks.check(f"the frame's top and bottom margins differ by at most {slack} px",
+                 is_centred(top, bottom - top, height, scale))
 
 
 class Desktop:
@@ -214,10 +215,10 @@ def check_error_box(checks, session, program, folders):
     bl, bt, br, bb = frame_edges(display, box)
     wl, wt, wr, wb = frame_edges(display, window)
     print(f"box frame {bl},{bt}-{br},{bb}; window frame {wl},{wt}-{wr},{wb}")
-    checks.check("the box is centred across the window within 2 px",
-                 abs((bl + br) - (wl + wr)) <= 4)
-    checks.check("the box is centred down the window within 2 px",
-                 abs((bt + bb) - (wt + wb)) <= 4)
+    checks.check("the box is centred across the window",
+                 is_centred(bl - wl, br - bl, wr - wl))
+    checks.check("the box is centred down the window",
+                 is_centred(bt - wt, bb - bt, wb - wt))
 
     # While the box is open, a click on "Generate Name" and keys typed at the
     # window must not reach it: either would arm the timer, whose tick would
@@ -272,8 +273,8 @@ def check_error_box(checks, session, program, folders):
     bl, bt, br, bb = frame_edges(display, app.boxes()[0])
     wl, wt, wr, wb = frame_edges(display, window)
     print(f"after the move: box frame {bl},{bt}-{br},{bb}; window frame {wl},{wt}-{wr},{wb}")
-    checks.check("after the move the box is centred on the window within 2 px",
-                 abs((bl + br) - (wl + wr)) <= 4 and abs((bt + bb) - (wt + wb)) <= 4)
+    checks.check("after the move the box is centred on the window",
+                 is_centred(bl - wl, br - bl, wr - wl) and is_centred(bt - wt, bb - bt, wb - wt))
 
 
 # ---- high DPI --------------------------------------------------------------------------
@@ -287,7 +288,7 @@ def check_high_dpi(checks, session, program, folders):
     # The program places its window in whole pixels of its own, two device
     # pixels each: a frame of 1056 device pixels on 2560 cannot sit exactly
     # in the middle.
-    check_frame_centred_on_screen(checks, display, window, 2)
+    check_frame_centred_on_screen(checks, display, window, scale=2)
     user = drive(desktop.app, desktop.person)
     desktop.app.settle()
     user.generate()

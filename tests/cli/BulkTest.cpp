@@ -2,12 +2,14 @@
 // rows it draws from, and the texts it writes.
 #include "Draw.h"
 #include "NamePool.h"
+#include "RunBounds.h"
 #include "Text.h"
 #include "names/Errors.h"
 #include "names/HostileFiles.h"
 #include "names/SQLConnection.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
@@ -233,6 +235,19 @@ TEST_F(NamePoolTest, TheFirstMissingColumnFailsOnlyAfterTheStatementHasRun) {
         "integer overflow", 1);
 }
 
+// Runs the pool under a heap bound of `bytes` more than is held now, which
+// says `bytes`, and gives back the failure's message, or "" when it fits.
+std::string PoolUnderBound(SQLConnection& connection, const std::vector<std::string_view>& columns,
+                           std::size_t bytes, const PoolBudget& budget = {}) {
+    try {
+        const HeapBound bound(HeapBytesHeld() + bytes, bytes);
+        const NamePool pool(connection, {"SELECT * FROM RNames", {}}, columns, budget);
+        return "";
+    } catch (const MemoryBoundCrossed& tooMuch) {
+        return tooMuch.what();
+    }
+}
+
 TEST_F(NamePoolTest, RefusesRowsThatWouldTakeMoreThanItsBound) {
     // 300 distinct values of 10,000 bytes: 3 MB of text.
     const std::string file = MakeFile(
@@ -241,14 +256,9 @@ TEST_F(NamePoolTest, RefusesRowsThatWouldTakeMoreThanItsBound) {
                   "WHERE n < 300) SELECT n FROM r);");
     SQLConnection connection(file);
     connection.SetConnected(true);
-    const BulkStatement all{"SELECT * FROM RNames", {}};
-    EXPECT_EQ(NamePool(connection, all, {"GivenName"}, 4'000'000).RowCount(), 300u);
-    try {
-        NamePool(connection, all, {"GivenName"}, 2'000'000);
-        ADD_FAILURE() << "expected the bound to hold";
-    } catch (const std::runtime_error& tooMuch) {
-        EXPECT_STREQ(tooMuch.what(), "the names for these choices take more than 2 MB");
-    }
+    EXPECT_EQ(PoolUnderBound(connection, {"GivenName"}, 4'000'000), "");
+    EXPECT_EQ(PoolUnderBound(connection, {"GivenName"}, 2'000'000),
+              "the names for these choices take more than 2 MB");
 
     // What the rows cost counts, not their characters alone: 300,000 rows of
     // one short text, and 20,000 short texts each kept on its own, hold far
@@ -264,12 +274,81 @@ TEST_F(NamePoolTest, RefusesRowsThatWouldTakeMoreThanItsBound) {
         SCOPED_TRACE(file);
         SQLConnection cheap(file);
         cheap.SetConnected(true);
+        EXPECT_EQ(PoolUnderBound(cheap, {"GivenName"}, 1'000'000),
+                  "the names for these choices take more than 1 MB");
+    }
+}
+
+TEST_F(NamePoolTest, RefusesRowsWhoseWorkAfterTheStatementWouldNotFit) {
+    // 100,000 rows of one short text: 400 kB of cells, and sorting them needs
+    // 800 kB more; --unique's tables would need 2.4 MB.
+    const std::string file = MakeFile(
+        kSchema + "INSERT INTO RNames SELECT 'Welsh', 'male', 'Ann', '', '' FROM (WITH "
+                  "RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 100000) "
+                  "SELECT n FROM r);");
+    SQLConnection connection(file);
+    connection.SetConnected(true);
+    const struct {
+        const char* name;
+        std::size_t laterHeapBytes;
+        std::size_t laterBytesPerRow;
+        bool fits;
+    } cases[] = {
+        {"room for the rows and their sort", 2'000'000, 0, true},
+        {"room for the rows, not their sort", 900'000, 0, false},
+        {"room for the sort, not the caller's tables", 2'000'000, 24, false},
+        {"room for the caller's tables too", 4'000'000, 24, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PoolBudget budget;
+        budget.laterHeapBytes = HeapBytesHeld() + c.laterHeapBytes;
+        budget.laterBytesPerRow = c.laterBytesPerRow;
+        EXPECT_EQ(PoolUnderBound(connection, {"GivenName"}, 100'000'000, budget),
+                  c.fits ? "" : "the names for these choices take more than 100 MB");
+    }
+}
+
+TEST_F(NamePoolTest, SortsTheRowsWithinTheDeadlineOnceTheStatementHasRun) {
+    // 100,000 rows: enough work after the statement for several looks at the
+    // clock.
+    const std::string file = MakeFile(
+        kSchema + "INSERT INTO RNames SELECT 'Welsh', 'male', 'G' || (n % 977), '', "
+                  "'S' || (n % 131) FROM (WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT "
+                  "n + 1 FROM r WHERE n < 100000) SELECT n FROM r);");
+    SQLConnection connection(file);
+    connection.SetConnected(true);
+    using std::chrono::hours;
+    const struct {
+        const char* name;
+        Deadline::Clock::duration fromNow;
+        Deadline::Clock::duration excused;
+        bool interrupted;
+    } cases[] = {
+        {"a deadline to come", hours(1), {}, false},
+        {"a deadline past", -hours(1), {}, true},
+        {"past, but by less than the time spent waiting for the reader", -hours(1), hours(2),
+         false},
+        {"past by more than the time spent waiting", -hours(2), hours(1), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool statementDone = false;
+        PoolBudget budget;
+        budget.statementDone = [&] { statementDone = true; };
+        Deadline deadline(Deadline::Clock::now() + c.fromNow);
+        deadline.Excuse(c.excused);
         try {
-            NamePool(cheap, all, {"GivenName"}, 1'000'000);
-            ADD_FAILURE() << "expected the bound to hold";
-        } catch (const std::runtime_error& tooMuch) {
-            EXPECT_STREQ(tooMuch.what(), "the names for these choices take more than 1 MB");
+            const NamePool pool(connection, {"SELECT * FROM RNames", {}}, {"GivenName", "Surname"},
+                                budget, &deadline);
+            EXPECT_FALSE(c.interrupted);
+            EXPECT_EQ(pool.RowCount(), 100'000u);
+        } catch (const RunTimeExceeded& late) {
+            EXPECT_TRUE(c.interrupted);
+            EXPECT_STREQ(late.what(), "interrupted");
         }
+        // The statement has its own bound: the deadline is looked at after it.
+        EXPECT_TRUE(statementDone);
     }
 }
 

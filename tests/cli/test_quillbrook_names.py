@@ -20,6 +20,7 @@ import math
 import os
 import pathlib
 import resource
+import signal
 import sqlite3
 import subprocess
 import sys
@@ -41,6 +42,8 @@ SHIPPED = os.environ.get("QB_NAMES_FILE", "DurizeDodur.sqlite")
 MAKER = os.environ.get("QB_MAKER", "makeNamesFile")
 PINNED = os.environ.get("QB_PINNED", "")
 GOLDEN_NAMES = os.environ.get("QB_GOLDEN_NAMES", "")
+# A sanitized build: time and resident memory are not the program's own there.
+SANITIZED = os.environ.get("QB_SANITIZED", "") not in ("", "0", "OFF")
 
 NAMES = "DurizeDodur.sqlite"
 COLUMNS = ["given_name", "middle_initial", "surname", "gender", "category", "name"]
@@ -617,6 +620,17 @@ class MixTest(unittest.TestCase):
             self.assertAlmostEqual(dutch / 100_000, 0.3, delta=0.01)
 
 
+def view_of_rows(count, given="'Ann'"):
+    """A one-line view of COUNT rows of GIVEN (an SQL expression) Lee."""
+    return lambda f: f.sql(
+        "CREATE VIEW RNames AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r "
+        "WHERE n < %d) SELECT 'Dutch' AS NAME_SET, 'male' AS GENDER, %s AS GivenName, "
+        "'B' AS MiddleInitial, 'Lee' AS Surname FROM r;" % (count, given))
+
+
+LONG_GIVEN_NAME = "printf('%.*c', 999990, 'a')"
+
+
 class HostileFilesTest(unittest.TestCase):
     """The names files of the window's own hostile-file table, made by its own
     makers: for each, what the window shows at its first generation, here
@@ -658,6 +672,37 @@ class HostileFilesTest(unittest.TestCase):
              "FROM r) SELECT 'Welsh' AS NAME_SET, 'male' AS GENDER, 'Ann' AS GivenName, "
              "'' AS MiddleInitial, 'Lee' AS Surname FROM r WHERE n < 0;"),
           "seconds": (9.5, 20)}),
+        # The bounds of the whole run, time and memory, after the statement too:
+        # each case far past the one it meets and far from the other.
+        # 40,000,000 rows of one name need 160 MB for the rows and 320 MB to
+        # sort them: refused after a fifth of the rows.
+        ("forty_million_rows", ["--shape", "given"], "box:" + BOUND,
+         {"make": view_of_rows(40_000_000), "heavy": True, "seconds": (0, 11)}),
+        ("forty_million_rows", ["--shape", "given", "--unique"], "box:" + BOUND,
+         {"make": view_of_rows(40_000_000), "heavy": True, "seconds": (0, 11)}),
+        # 7,500,000 rows as records: 150 MB of rows while the statement runs,
+        # beside the room kept for the engine, and 60 MB more to sort them
+        # once the engine has given its room back.
+        ("seven_and_a_half_million_rows", ["--format", "csv"],
+         "name:given_name,middle_initial,surname,gender,category,name\r\n"
+         "Ann,B,Lee,male,Dutch,Ann Lee\r",
+         {"make": view_of_rows(7_500_000), "heavy": True, "seconds": (0, 11)}),
+        # 250 distinct values of 999,993 bytes: 250 MB of text alone.
+        ("long_distinct_values", ["--shape", "given"], "box:" + BOUND,
+         {"make": view_of_rows(250, LONG_GIVEN_NAME + " || printf('%03d', n)"), "heavy": True,
+          "seconds": (0, 11)}),
+        # One name of 999,990 bytes in 75,000 rows: --unique joins it once,
+        # not once a row. The engine alone takes about 2.5 s to hand them
+        # over, a quarter of the bound; joined once a row they took 13 s.
+        ("one_long_name_in_many_rows", ["--shape", "given", "--unique", "-n", "1"],
+         "name:" + "a" * 999_990, {"make": view_of_rows(75_000, LONG_GIVEN_NAME), "heavy": True,
+                                   "seconds": (0, 11)}),
+        # Ten million copies of it would take 10 TB and a quarter of an hour:
+        # stopped at 11 s and 1 us a name asked for, 21 s. What was written by
+        # then stays written.
+        ("one_long_name_in_many_rows", ["--shape", "given", "-n", "10000000"],
+         "box:interrupted.", {"make": view_of_rows(1, LONG_GIVEN_NAME), "heavy": True,
+                              "seconds": (20.9, 26), "output": "discarded"}),
     ]
 
     def cases(self):
@@ -675,55 +720,90 @@ class HostileFilesTest(unittest.TestCase):
             yield case, args, shown, options
 
     def test_each_case_as_the_window_meets_it(self):
+        figures = []
         for case, args, shown, options in self.cases():
-            with self.subTest(case=case.name, args=args), WorkFolder() as work:
-                folder, aside = work / "dir", work / "aside"
-                folder.mkdir(0o755)
-                aside.mkdir()
-                processes = Processes()
-                fixture = window_table.Fixture(folder, aside, MAKER,
-                                               types.SimpleNamespace(processes=processes))
-                # A case may name a folder below to start in (a long path, say).
-                started_in = case.make(fixture) or folder
-                before = snapshot(folder)
-                if case.ready:
-                    try:
-                        case.ready(fixture)
-                    except window_table.SkipCase as reason:
-                        processes.stop_all()
-                        self.skipTest(str(reason))
+            with self.subTest(case=case.name, args=args):
+                if options.get("heavy") and SANITIZED:
+                    # As the benchmarks' smoke runs: the sanitizers' allocator
+                    # changes both time and memory by design.
+                    self.skipTest("time and memory are the sanitizers' here")
+                took, peak_kb = self.meet(case, args, shown, options)
+                figures.append("%-28s %-40s %5.2f s %7.1f MB" % (
+                    case.name, " ".join(args), took, peak_kb * 1024 / 1e6))
+        print("\n".join(figures), file=sys.stderr)
 
-                command = [PROGRAM, *args]
-                if case.user:
-                    if os.geteuid() != 0:
-                        self.skipTest("needs root to run as " + case.user)
-                    command = ["setpriv", "--reuid=" + case.user, "--regid=nogroup",
-                               "--clear-groups", *command]
-                started = time.monotonic()
-                done = subprocess.run(command, cwd=started_in, capture_output=True, timeout=60)
-                took = time.monotonic() - started
-                for helper in fixture.helpers:  # a lock holder lets go and ends
-                    self.assertEqual(processes.wait(helper, 30), 0)
+    def meet(self, case, args, shown, options):
+        """Runs one case and checks it; gives back its time and peak memory."""
+        with WorkFolder() as work:
+            folder, aside = work / "dir", work / "aside"
+            folder.mkdir(0o755)
+            aside.mkdir()
+            processes = Processes()
+            fixture = window_table.Fixture(folder, aside, MAKER,
+                                           types.SimpleNamespace(processes=processes))
+            # A case may name a folder below to start in (a long path, say).
+            started_in = case.make(fixture) or folder
+            before = snapshot(folder)
+            if case.ready:
+                try:
+                    case.ready(fixture)
+                except window_table.SkipCase as reason:
+                    processes.stop_all()
+                    self.skipTest(str(reason))
 
-                if shown.startswith("box:"):
-                    expected = {shown[4:]}
-                    # Where the time bound and another bound are met at about
-                    # the same moment (a slow build), either may speak first.
-                    if took >= 10 and "or_after_10_s" in options:
-                        expected.add(options["or_after_10_s"])
-                    self.assertIn(done.stderr.decode("utf-8"),
-                                  {"quillbrook-names: %s\n" % text for text in expected})
-                    self.assertEqual((done.returncode, done.stdout), (1, b""))
-                else:
-                    self.assertEqual((done.returncode, done.stderr), (0, b""))
-                    self.assertEqual(done.stdout.decode("utf-8"), shown[5:] + "\n")
-                low, high = options.get("seconds", (0, max(case.wait, 10)))
-                self.assertTrue(low <= took <= high, "took %.1f s" % took)
+            command = [PROGRAM, *args]
+            if case.user:
+                if os.geteuid() != 0:
+                    self.skipTest("needs root to run as " + case.user)
+                command = ["setpriv", "--reuid=" + case.user, "--regid=nogroup",
+                           "--clear-groups", *command]
+            # GNU time measures its own child, which starts small.
+            report = aside / "peak"
+            command = ["/usr/bin/time", "-f", "%M", "-o", str(report), *command]
+            # Output that is all the bound lets through goes nowhere.
+            out = subprocess.DEVNULL if options.get("output") == "discarded" else subprocess.PIPE
+            started = time.monotonic()
+            # A session of its own, so that a run past its time is ended with
+            # GNU time, not left behind.
+            program = subprocess.Popen(command, cwd=started_in, stdout=out,
+                                       stderr=subprocess.PIPE, start_new_session=True)
+            try:
+                stdout, stderr = program.communicate(timeout=60)
+            except subprocess.TimeoutExpired:
+                os.killpg(program.pid, signal.SIGKILL)
+                program.communicate()
+                raise
+            done = subprocess.CompletedProcess(command, program.returncode, stdout, stderr)
+            took = time.monotonic() - started
+            peak_kb = int(report.read_text().split()[-1])
+            for helper in fixture.helpers:  # a lock holder lets go and ends
+                self.assertEqual(processes.wait(helper, 30), 0)
 
-                if case.after:
-                    self.assertIsNone(case.after(fixture))
-                else:
-                    self.assertEqual(differences(before, snapshot(folder)), [])
+            if shown.startswith("box:"):
+                expected = {shown[4:]}
+                # Where the time bound and another bound are met at about
+                # the same moment (a slow build), either may speak first.
+                if took >= 10 and "or_after_10_s" in options:
+                    expected.add(options["or_after_10_s"])
+                self.assertIn(done.stderr.decode("utf-8"),
+                              {"quillbrook-names: %s\n" % text for text in expected})
+                self.assertEqual(done.returncode, 1)
+                if out is subprocess.PIPE:
+                    self.assertEqual(done.stdout, b"")
+            else:
+                self.assertEqual((done.returncode, done.stderr), (0, b""))
+                self.assertEqual(done.stdout.decode("utf-8"), shown[5:] + "\n")
+            low, high = options.get("seconds", (0, max(case.wait, 10)))
+            self.assertTrue(low <= took <= high, "took %.1f s" % took)
+
+            if not SANITIZED:
+                self.assertLessEqual(peak_kb * 1024, 256_000_000, "peak %d kB" % peak_kb)
+
+            if case.after:
+                self.assertIsNone(case.after(fixture))
+            else:
+                self.assertEqual(differences(before, snapshot(folder)), [])
+            return took, peak_kb
 
 
     def test_a_fifo_swapped_in_under_the_names_file_is_refused_every_time_without_blocking(self):

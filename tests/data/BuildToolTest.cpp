@@ -597,7 +597,7 @@ TEST(BuildTool, AFaultyFileFailsTheRunWithFileAndLineAndLeavesTheOutputAlone) {
 TEST(BuildTool, ListsTooShortForTheRowCountFailTheRunWithoutAFile) {
     TempDir dir;
     WriteAll(dir / "Welsh.tsv", PlainFixture());
-    const auto run = RunTool(dir.path(), dir / "out.sqlite", "--rows 5000");
+    const auto run = RunTool(dir.path(), dir / "out.sqlite", {"--rows", "5000"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.errors.find("too short"), std::string::npos) << run.errors;
     EXPECT_FALSE(std::filesystem::exists(dir / "out.sqlite"));
@@ -609,7 +609,8 @@ TEST(BuildTool, WritesTheFixtureWithItsNoticesAndSourceCounts) {
     WriteAll(dir / "Welsh.tsv", PlainFixture());
     std::filesystem::create_directory(dir / "LICENSES");
     WriteAll(dir / "LICENSES" / "example.txt", "Permission is hereby granted\n");
-    const auto run = RunTool(dir.path(), dir / "out.sqlite", "--rows 120 --cap-per-mille 100");
+    const auto run =
+        RunTool(dir.path(), dir / "out.sqlite", {"--rows", "120", "--cap-per-mille", "100"});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
 
     sqlite3* db = nullptr;
@@ -689,8 +690,9 @@ TEST(BuildTool, ACopyOfTheSourcesInAnotherFolderGivesTheSameBytes) {
 
     TempDir dir;
     // The shipped row count, and one that is no multiple of a thousand.
-    for (const std::string rows : {"", "--rows 1234"}) {
-        SCOPED_TRACE(rows.empty() ? "the shipped row count" : rows);
+    for (const std::vector<std::string>& rows :
+         {std::vector<std::string>{}, std::vector<std::string>{"--rows", "1234"}}) {
+        SCOPED_TRACE(rows.empty() ? "the shipped row count" : "--rows 1234");
         const auto original = RunTool(QB_NAMES_SOURCES, dir / "original.sqlite", rows);
         const auto copied = RunTool(copy, dir / "copied.sqlite", rows);
         ASSERT_EQ(original.exitCode, 0) << original.errors;

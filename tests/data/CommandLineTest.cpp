@@ -4,14 +4,13 @@
 #include "Builder.h"
 #include "Sources.h"
 #include "Support.h"
+#include "common/RunProgram.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace quillbrook::names_data {
@@ -30,20 +29,10 @@ struct ToolRun {
     std::string errors;
 };
 
-// Runs the tool with exactly `arguments` (each quoted), in `dir`.
+// Runs the tool with exactly `arguments`, in `dir`.
 ToolRun RunWith(const std::filesystem::path& dir, const std::vector<std::string>& arguments) {
-    std::string command = std::string("cd '") + dir.string() + "' && '" + QB_BUILD_NAMES_TOOL + "'";
-    for (const auto& argument : arguments) {
-        command += " '" + argument + "'";
-    }
-    const auto out = dir / "tool.stdout";
-    const auto err = dir / "tool.stderr";
-    command += " >'" + out.string() + "' 2>'" + err.string() + "'";
-    const int status = std::system(command.c_str());
-    ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out), ReadBytes(err)};
-    std::filesystem::remove(out);
-    std::filesystem::remove(err);
-    return run;
+    const auto run = quillbrook::testing::RunProgram(QB_BUILD_NAMES_TOOL, arguments, dir);
+    return {run.status, run.out, run.err};
 }
 
 // A small culture: 60 men's and 60 women's names and 60 surnames, enough
@@ -382,6 +371,52 @@ TEST_F(CommandLine, AFileThatCannotBeMadeIsNamedInTheMessage) {
               0u)
         << run.errors;
     EXPECT_FALSE(std::filesystem::exists(dir_ / "no-such-folder"));
+}
+
+// The engine's own message, after the file it could not make: the tool adds
+// nothing to it but the path.
+TEST_F(CommandLine, AFileThatCannotBeMadeFailsWithTheEnginesOwnMessage) {
+    WriteAll(dir_ / "a file", "not a folder");
+    for (const auto& output :
+         {dir_ / "no-such-folder" / "out.sqlite", dir_ / "a file" / "out.sqlite"}) {
+        SCOPED_TRACE(output.string());
+        const auto run = RunWith(
+            dir_.path(), {"--sources", Sources(), "--output", output.string(), "--rows", "120"});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(LastLine(run.errors), "names database not built: " + output.string() +
+                                            ".partial: unable to open database file");
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "no-such-folder"));
+    EXPECT_EQ(ReadBytes(dir_ / "a file"), "not a folder");
+}
+
+// Each argument reaches the tool as it is, without a shell between: folders
+// whose names hold blanks, quotes, a shell's own characters and letters
+// beyond ASCII.
+TEST_F(CommandLine, PathsWithBlanksQuotesAndLettersBeyondAsciiReachTheToolAsTheyAre) {
+    const std::vector<std::string> folders{
+        "plain",         "with  two blanks ",  "it's \"quoted\"",
+        "Zoë Łódź 名前", "$HOME `true` ; * &", "-starts with a hyphen",
+    };
+    for (const auto& folder : folders) {
+        SCOPED_TRACE(folder);
+        const auto here = dir_ / folder;
+        std::filesystem::create_directories(here / "names");
+        WriteAll(here / "names" / "Welsh.tsv", Welsh());
+        const auto output = here / "out.sqlite";
+        const auto run = RunWith(dir_.path(), {"--sources", (here / "names").string(), "--output",
+                                               output.string(), "--rows", "120"});
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(run.out,
+                  output.string() + ": 1 categories, 120 people per category and gender\n");
+        EXPECT_EQ(Rows(output).size(), 240u);
+        // Relative paths too, from the folder the tool runs in.
+        const auto relative =
+            RunWith(here, {"--sources", "names", "--output", "again.sqlite", "--rows", "120"});
+        ASSERT_EQ(relative.exitCode, 0) << relative.errors;
+        EXPECT_EQ(Rows(here / "again.sqlite"), Rows(output));
+    }
 }
 
 // A file with a fault is left out of the folder's sources, with its faults;

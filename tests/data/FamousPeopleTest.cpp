@@ -309,8 +309,8 @@ TEST(RefusedFullNames, TheToolReadsTheFamousFolderAndFailsOnAFaultyList) {
     // Someone of another category: the refusal holds in every category.
     WriteAll(dir / "famous" / "Danish.tsv",
              kOpening + "Mara\tHola\tfootballer\nLisa\tHola\tsinger\n");
-    const auto run =
-        testing::RunTool(dir.path(), dir / "out.sqlite", "--rows 200 --cap-per-mille 200");
+    const auto run = testing::RunTool(dir.path(), dir / "out.sqlite",
+                                      {"--rows", "200", "--cap-per-mille", "200"});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     const auto people = testing::ReadBuiltPeople((dir / "out.sqlite").c_str());
     ASSERT_EQ(people.count("Welsh"), 1u);
@@ -554,11 +554,12 @@ TEST(RefusedFullNames, TheToolReadsTheOutsideFolderAndSaysWhatEachListRefused) {
     WriteAll(dir / "famous" / "Danish.tsv", danish);
     std::filesystem::create_directory(dir / "outside");
     WriteAll(dir / "outside" / "Source.tsv", outside);
-    const auto run =
-        testing::RunTool(dir.path(), dir / "out.sqlite", "--rows 200 --cap-per-mille 200");
+    const auto run = testing::RunTool(dir.path(), dir / "out.sqlite",
+                                      {"--rows", "200", "--cap-per-mille", "200"});
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     int women = 0;
-    for (const auto& person : testing::ReadBuiltPeople((dir / "out.sqlite").c_str()).at("Welsh")) {
+    const auto built = testing::ReadBuiltPeople((dir / "out.sqlite").c_str());
+    for (const auto& person : built.at("Welsh")) {
         EXPECT_NE(person.given, "Mara")
             << person.given << " " << person.initial << " " << person.surname;
         EXPECT_NE(person.given, "Lisa")

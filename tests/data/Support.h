@@ -3,9 +3,9 @@
 #include "Builder.h"
 #include "FamousPeople.h"
 #include "Sources.h"
+#include "common/RunProgram.h"
 #include "common/TempDir.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,10 +13,7 @@
 #include <set>
 #include <sqlite3.h>
 #include <stdexcept>
-#include <stdlib.h>
 #include <string>
-#include <sys/wait.h>
-#include <system_error>
 #include <tuple>
 #include <vector>
 
@@ -36,24 +33,14 @@ struct ToolRun {
     std::string output; // and to its standard output
 };
 
-// Runs the build tool on `sources`, writing `output`.
+// Runs the build tool on `sources`, writing `output`, with `extraArguments`
+// after those two, each handed to it as it is.
 inline ToolRun RunTool(const std::filesystem::path& sources, const std::filesystem::path& output,
-                       const std::string& extraArguments = "") {
-    const std::filesystem::path errorFile = output.string() + ".stderr";
-    const std::filesystem::path outputFile = output.string() + ".stdout";
-    const std::string command = std::string("'") + QB_BUILD_NAMES_TOOL + "' --sources '" +
-                                sources.string() + "' --output '" + output.string() + "' " +
-                                extraArguments + " >'" + outputFile.string() + "' 2>'" +
-                                errorFile.string() + "'";
-    const int status = std::system(command.c_str());
-    ToolRun run;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.errors = ReadBytes(errorFile);
-    run.output = ReadBytes(outputFile);
-    std::error_code ignored;
-    std::filesystem::remove(errorFile, ignored);
-    std::filesystem::remove(outputFile, ignored);
-    return run;
+                       const std::vector<std::string>& extraArguments = {}) {
+    std::vector<std::string> arguments{"--sources", sources.string(), "--output", output.string()};
+    arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
+    const auto run = quillbrook::testing::RunProgram(QB_BUILD_NAMES_TOOL, arguments);
+    return {run.status, run.err, run.out};
 }
 
 // Names never to be shown as a person's name: placeholders, titles and

@@ -17,7 +17,6 @@ import subprocess
 import time
 from pathlib import Path
 
-from . import x11
 
 _libc = ctypes.CDLL(None, use_errno=True)
 _PR_SET_PDEATHSIG = 1
@@ -241,7 +240,8 @@ class Session:
             self._start_buses()
 
     def stop(self):
-        # Xlib ends the process when its server goes away under it.
+        # Closed while its server still runs: once the server has gone, a
+        # request on the connection raises.
         if self.display is not None:
             self.display.close()
             self.display = None
@@ -265,6 +265,9 @@ class Session:
         number = _read_line(read_end, 20, f"Xvfb ({self.log('xvfb')})")
         self.display_name = f":{number}"
         os.environ["DISPLAY"] = self.display_name
+        # Imported here: the command's tests use the harness's folders and
+        # processes under whichever Python runs them, which may lack python3-xlib.
+        from . import x11
         self.display = x11.Display(self.display_name)
 
     def _start_openbox(self):

@@ -1,235 +1,122 @@
-"""The few Xlib and XTest calls the harness needs, through ctypes.
+"""The X requests the harness makes, through python3-xlib (Debian's
+python3-xlib: the X protocol, XTest and XFixes in Python).
 
 One `Display` is one client connection. It listens on the root window for
 structure events, so that the replies to _NET_WM_PING (which a client sends
-to the root window) reach it.
+to the root window) reach it. Windows and atoms go in and out as plain
+numbers, as X numbers them, so that callers compare them with what a
+property holds.
 """
 
-import ctypes
 import select
 import time
 
-_xlib = ctypes.CDLL("libX11.so.6")
-_xtst = ctypes.CDLL("libXtst.so.6")
-_xfixes = ctypes.CDLL("libXfixes.so.3")
+import Xlib.display
+import Xlib.error
+import Xlib.XK
+from Xlib import X
+from Xlib.ext import xfixes
+from Xlib.protocol import event as protocol_event
 
-Window = ctypes.c_ulong
-Atom = ctypes.c_ulong
-
-CURRENT_TIME = 0
-NONE = 0
-CLIENT_MESSAGE = 33
-NO_EVENT_MASK = 0
-STRUCTURE_NOTIFY_MASK = 1 << 17
-SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
-SUBSTRUCTURE_REDIRECT_MASK = 1 << 20
-REVERT_TO_PARENT = 2
-IS_VIEWABLE = 2
-ANY_PROPERTY_TYPE = 0
-XFIXES_SELECTION_NOTIFY = 0
-XFIXES_SET_SELECTION_OWNER_NOTIFY_MASK = 1 << 0
-
-
-class ClientMessageEvent(ctypes.Structure):
-    _fields_ = [
-        ("type", ctypes.c_int),
-        ("serial", ctypes.c_ulong),
-        ("send_event", ctypes.c_int),
-        ("display", ctypes.c_void_p),
-        ("window", Window),
-        ("message_type", Atom),
-        ("format", ctypes.c_int),
-        ("data", ctypes.c_long * 5),
-    ]
-
-
-class SelectionNotifyEvent(ctypes.Structure):
-    # XFixes' report of a new owner of a selection.
-    _fields_ = [
-        ("type", ctypes.c_int),
-        ("serial", ctypes.c_ulong),
-        ("send_event", ctypes.c_int),
-        ("display", ctypes.c_void_p),
-        ("window", Window),
-        ("subtype", ctypes.c_int),
-        ("owner", Window),
-        ("selection", Atom),
-        ("timestamp", ctypes.c_ulong),
-        ("selection_timestamp", ctypes.c_ulong),
-    ]
-
-
-class Event(ctypes.Union):
-    # XEvent is padded to 24 longs.
-    _fields_ = [("type", ctypes.c_int), ("xclient", ClientMessageEvent),
-                ("xselection", SelectionNotifyEvent), ("pad", ctypes.c_long * 24)]
-
-
-class WindowAttributes(ctypes.Structure):
-    _fields_ = [
-        ("x", ctypes.c_int), ("y", ctypes.c_int),
-        ("width", ctypes.c_int), ("height", ctypes.c_int),
-        ("border_width", ctypes.c_int), ("depth", ctypes.c_int),
-        ("visual", ctypes.c_void_p), ("root", Window), ("class_", ctypes.c_int),
-        ("bit_gravity", ctypes.c_int), ("win_gravity", ctypes.c_int),
-        ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
-        ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int),
-        ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
-        ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
-        ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
-        ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p),
-    ]
-
-
-_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
-
-
-def _declare(function, result, *arguments):
-    function.restype = result
-    function.argtypes = list(arguments)
-
-
-_p = ctypes.c_void_p
-_declare(_xlib.XOpenDisplay, _p, ctypes.c_char_p)
-_declare(_xlib.XCloseDisplay, ctypes.c_int, _p)
-_declare(_xlib.XDefaultRootWindow, Window, _p)
-_declare(_xlib.XConnectionNumber, ctypes.c_int, _p)
-_declare(_xlib.XInternAtom, Atom, _p, ctypes.c_char_p, ctypes.c_int)
-_declare(_xlib.XGetAtomName, ctypes.c_void_p, _p, Atom)
-_declare(_xlib.XFree, ctypes.c_int, _p)
-_declare(_xlib.XSync, ctypes.c_int, _p, ctypes.c_int)
-_declare(_xlib.XFlush, ctypes.c_int, _p)
-_declare(_xlib.XPending, ctypes.c_int, _p)
-_declare(_xlib.XNextEvent, ctypes.c_int, _p, ctypes.POINTER(Event))
-_declare(_xlib.XSendEvent, ctypes.c_int, _p, Window, ctypes.c_int, ctypes.c_long,
-         ctypes.POINTER(Event))
-_declare(_xlib.XSelectInput, ctypes.c_int, _p, Window, ctypes.c_long)
-_declare(_xlib.XQueryTree, ctypes.c_int, _p, Window, ctypes.POINTER(Window),
-         ctypes.POINTER(Window), ctypes.POINTER(ctypes.POINTER(Window)),
-         ctypes.POINTER(ctypes.c_uint))
-_declare(_xlib.XGetWindowAttributes, ctypes.c_int, _p, Window,
-         ctypes.POINTER(WindowAttributes))
-_declare(_xlib.XTranslateCoordinates, ctypes.c_int, _p, Window, Window, ctypes.c_int,
-         ctypes.c_int, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
-         ctypes.POINTER(Window))
-_declare(_xlib.XGetWindowProperty, ctypes.c_int, _p, Window, Atom, ctypes.c_long,
-         ctypes.c_long, ctypes.c_int, Atom, ctypes.POINTER(Atom),
-         ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
-         ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p))
-_declare(_xlib.XSetInputFocus, ctypes.c_int, _p, Window, ctypes.c_int, ctypes.c_ulong)
-_declare(_xlib.XGetInputFocus, ctypes.c_int, _p, ctypes.POINTER(Window),
-         ctypes.POINTER(ctypes.c_int))
-_declare(_xlib.XResizeWindow, ctypes.c_int, _p, Window, ctypes.c_uint, ctypes.c_uint)
-_declare(_xlib.XStringToKeysym, ctypes.c_ulong, ctypes.c_char_p)
-_declare(_xlib.XKeysymToKeycode, ctypes.c_ubyte, _p, ctypes.c_ulong)
-_declare(_xlib.XSetErrorHandler, _p, _ERROR_HANDLER)
-_declare(_xfixes.XFixesQueryExtension, ctypes.c_int, _p, ctypes.POINTER(ctypes.c_int),
-         ctypes.POINTER(ctypes.c_int))
-_declare(_xfixes.XFixesSelectSelectionInput, None, _p, Window, Atom, ctypes.c_ulong)
-_declare(_xtst.XTestFakeMotionEvent, ctypes.c_int, _p, ctypes.c_int, ctypes.c_int,
-         ctypes.c_int, ctypes.c_ulong)
-_declare(_xtst.XTestFakeButtonEvent, ctypes.c_int, _p, ctypes.c_uint, ctypes.c_int,
-         ctypes.c_ulong)
-_declare(_xtst.XTestFakeKeyEvent, ctypes.c_int, _p, ctypes.c_uint, ctypes.c_int,
-         ctypes.c_ulong)
-
-
-# A window can vanish between the moment it is listed and the moment it is
-# asked about. Xlib's default handler ends the process on such an error; this
-# one counts it, and the call that caused it reports nothing.
-_errors = [0]
-
-
-@_ERROR_HANDLER
-def _count_error(_display, _event):
-    _errors[0] += 1
-    return 0
-
-
-_xlib.XSetErrorHandler(_count_error)
+# A request to the window manager goes to the root window with these masks,
+# as the EWMH says: the window manager redirects the root's substructure.
+_TO_WINDOW_MANAGER = X.SubstructureRedirectMask | X.SubstructureNotifyMask
 
 
 class XError(RuntimeError):
     pass
 
 
+def _number(value):
+    """A window as X numbers it: python3-xlib hands back an object for a
+    window and a bare number for None and PointerRoot."""
+    return getattr(value, "id", value)
+
+
 class Display:
     def __init__(self, name):
-        self._display = _xlib.XOpenDisplay(name.encode())
-        if not self._display:
-            raise XError(f"cannot open the display {name}")
-        self.root = _xlib.XDefaultRootWindow(self._display)
+        try:
+            self._display = Xlib.display.Display(name)
+        except (Xlib.error.DisplayError, OSError) as error:
+            raise XError(f"cannot open the display {name}: {error}") from error
+        # A window can vanish between the moment it is listed and the moment
+        # something is sent to it. The requests that get an answer raise
+        # then, and are caught where they are made; the error of any other
+        # request lands here, is counted, and ends nothing (the library's
+        # own handler would write it to stderr).
+        self.errors = 0
+        self._display.set_error_handler(self._count_error)
+        self.root = self._display.screen().root.id
+        self._root = self._display.screen().root
         self._atoms = {}
         self._pings = 0
-        _xlib.XSelectInput(self._display, self.root,
-                           STRUCTURE_NOTIFY_MASK | SUBSTRUCTURE_NOTIFY_MASK)
+        self._root.change_attributes(event_mask=X.StructureNotifyMask
+                                     | X.SubstructureNotifyMask)
         # Every time a client takes the clipboard, XFixes says so: a copy is
-        # seen even when the same program copies again.
-        event_base, error_base = ctypes.c_int(), ctypes.c_int()
-        if not _xfixes.XFixesQueryExtension(self._display, ctypes.byref(event_base),
-                                            ctypes.byref(error_base)):
+        # seen even when the same program copies again. The server takes
+        # XFixes requests only from a client that said which version it speaks.
+        if not self._display.has_extension("XFIXES"):
             raise XError("the X server has no XFixes extension")
-        self._selection_notify = event_base.value + XFIXES_SELECTION_NOTIFY
-        _xfixes.XFixesSelectSelectionInput(self._display, self.root, self.atom("CLIPBOARD"),
-                                           XFIXES_SET_SELECTION_OWNER_NOTIFY_MASK)
+        if not self._display.has_extension("XTEST"):
+            raise XError("the X server has no XTEST extension")
+        self._display.xfixes_query_version()
+        self._display.xfixes_select_selection_input(self._root, self.atom("CLIPBOARD"),
+                                                    xfixes.XFixesSetSelectionOwnerNotifyMask)
+        # The library numbers the report by the codes the server gave XFixes.
+        self._new_owner = self._display.extension_event.SetSelectionOwnerNotify
         self.clipboard_copies = 0
-        _xlib.XSync(self._display, 0)
+        self.sync()
+
+    def _count_error(self, _error, _request):
+        self.errors += 1
 
     def close(self):
-        if self._display:
-            _xlib.XCloseDisplay(self._display)
+        if self._display is not None:
+            self._display.close()
             self._display = None
 
     def sync(self):
-        _xlib.XSync(self._display, 0)
+        self._display.sync()
 
-    def _checked(self, call, *arguments):
-        """Runs an Xlib call that asks the server something, and syncs so that
-        an error it caused is counted before its answer is used."""
-        before = _errors[0]
-        status = call(self._display, *arguments)
-        _xlib.XSync(self._display, 0)
-        return status if _errors[0] == before else None
+    def _window(self, window):
+        return self._display.create_resource_object("window", window)
+
+    def _asked(self, question):
+        """The answer to QUESTION, a request the server answers, or None when
+        the server answered with an error (the window is gone, say)."""
+        try:
+            return question()
+        except Xlib.error.XError:
+            return None
+
+    def _told(self, request, **arguments):
+        """Makes REQUEST, which the server does not answer, and waits for the
+        server to have handled it: True unless it failed."""
+        caught = Xlib.error.CatchError()
+        request(onerror=caught, **arguments)
+        self.sync()
+        return caught.get_error() is None
 
     # ---- atoms and properties --------------------------------------------
 
     def atom(self, name):
         if name not in self._atoms:
-            self._atoms[name] = _xlib.XInternAtom(self._display, name.encode(), 0)
+            self._atoms[name] = self._display.intern_atom(name)
         return self._atoms[name]
 
     def atom_name(self, atom):
-        pointer = _xlib.XGetAtomName(self._display, atom)
-        if not pointer:
-            return None
-        name = ctypes.string_at(pointer).decode()
-        _xlib.XFree(pointer)
-        return name
+        return self._asked(lambda: self._display.get_atom_name(atom))
 
     def property(self, window, name):
         """The property NAME of WINDOW as (type name, list of numbers) for
-        32-bit data, or (type name, bytes) for 8-bit data; None if unset."""
-        actual_type, actual_format = Atom(), ctypes.c_int()
-        count, remaining, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
-        status = self._checked(_xlib.XGetWindowProperty, window, self.atom(name), 0, 1 << 24, 0,
-                               ANY_PROPERTY_TYPE, ctypes.byref(actual_type),
-                               ctypes.byref(actual_format), ctypes.byref(count),
-                               ctypes.byref(remaining), ctypes.byref(data))
-        if status != 0 or not actual_type.value:
-            if data:
-                _xlib.XFree(data)
+        16- and 32-bit data, or (type name, bytes) for 8-bit data; None if
+        unset or if WINDOW is gone."""
+        found = self._asked(lambda: self._window(window).get_property(
+            self.atom(name), X.AnyPropertyType, 0, 1 << 24))
+        if found is None or not found.property_type:
             return None
-        try:
-            if actual_format.value == 32:
-                # Format 32 data is handed back as an array of C longs.
-                values = list((ctypes.c_ulong * count.value).from_address(data.value))
-            elif actual_format.value == 16:
-                values = list((ctypes.c_ushort * count.value).from_address(data.value))
-            else:
-                values = ctypes.string_at(data.value, count.value)
-        finally:
-            _xlib.XFree(data)
-        return self.atom_name(actual_type.value), values
+        values = found.value if found.format == 8 else list(found.value)
+        return self.atom_name(found.property_type), values
 
     def text_property(self, window, name):
         found = self.property(window, name)
@@ -247,15 +134,8 @@ class Display:
     # ---- the window tree ---------------------------------------------------
 
     def children(self, window):
-        root, parent = Window(), Window()
-        children, count = ctypes.POINTER(Window)(), ctypes.c_uint()
-        if not self._checked(_xlib.XQueryTree, window, ctypes.byref(root), ctypes.byref(parent),
-                             ctypes.byref(children), ctypes.byref(count)):
-            return []
-        found = [children[i] for i in range(count.value)]
-        if children:
-            _xlib.XFree(children)
-        return found
+        tree = self._asked(lambda: self._window(window).query_tree())
+        return [] if tree is None else [child.id for child in tree.children]
 
     def all_windows(self):
         """Every window below the root, parents before their children."""
@@ -267,65 +147,54 @@ class Display:
             pending.extend(below)
         return found
 
-    def attributes(self, window):
-        attributes = WindowAttributes()
-        if not self._checked(_xlib.XGetWindowAttributes, window, ctypes.byref(attributes)):
-            return None
-        return attributes
-
     def is_viewable(self, window):
-        attributes = self.attributes(window)
-        return attributes is not None and attributes.map_state == IS_VIEWABLE
+        attributes = self._asked(lambda: self._window(window).get_attributes())
+        return attributes is not None and attributes.map_state == X.IsViewable
 
     def origin(self, window):
         """Root coordinates of WINDOW's top-left pixel, inside any frame."""
-        x, y, child = ctypes.c_int(), ctypes.c_int(), Window()
-        if not self._checked(_xlib.XTranslateCoordinates, window, self.root, 0, 0,
-                             ctypes.byref(x), ctypes.byref(y), ctypes.byref(child)):
-            return None
-        return x.value, y.value
+        place = self._asked(lambda: self._root.translate_coords(window, 0, 0))
+        return None if place is None else (place.x, place.y)
 
     def geometry(self, window):
         """(x, y, width, height) of WINDOW's client area in root coordinates."""
-        attributes, origin = self.attributes(window), self.origin(window)
-        if attributes is None or origin is None:
+        size = self._asked(lambda: self._window(window).get_geometry())
+        origin = self.origin(window)
+        if size is None or origin is None:
             return None
-        return origin[0], origin[1], attributes.width, attributes.height
+        return origin[0], origin[1], size.width, size.height
 
     def screen_size(self):
-        attributes = self.attributes(self.root)
-        return attributes.width, attributes.height
+        # Asked each time rather than read from the connection's set-up, which
+        # holds the size the screen had when the connection opened.
+        size = self._root.get_geometry()
+        return size.width, size.height
 
     # ---- messages ----------------------------------------------------------
 
     def send_client_message(self, window, message_type, data, destination=None, mask=0):
-        event = Event()
-        event.xclient.type = CLIENT_MESSAGE
-        event.xclient.window = window
-        event.xclient.message_type = self.atom(message_type)
-        event.xclient.format = 32
-        for index, value in enumerate(data):
-            event.xclient.data[index] = value
-        sent = self._checked(_xlib.XSendEvent, destination or window, 0, mask,
-                             ctypes.byref(event))
-        if not sent:
+        message = protocol_event.ClientMessage(
+            window=window, client_type=self.atom(message_type),
+            data=(32, list(data) + [0] * (5 - len(data))))
+        target = self._window(destination or window)
+        if not self._told(target.send_event, event=message, event_mask=mask):
             raise XError(f"the X server refused a {message_type} message to {window:#x}")
 
     def ask_window_manager(self, window, message_type, data):
         """A request about WINDOW to the window manager, sent to the root
         window as the EWMH says (what pagers and taskbars send)."""
         self.send_client_message(window, message_type, data, destination=self.root,
-                                 mask=SUBSTRUCTURE_REDIRECT_MASK | SUBSTRUCTURE_NOTIFY_MASK)
+                                 mask=_TO_WINDOW_MANAGER)
 
     def resize(self, window, width, height):
         """Asks for WINDOW to take another size, as any client may (under a
         window manager, that asks the window manager)."""
-        self._checked(_xlib.XResizeWindow, window, width, height)
+        self._told(self._window(window).configure, width=width, height=height)
 
     def ask_to_close(self, window):
         """What a window manager's close button sends: WM_DELETE_WINDOW."""
         self.send_client_message(window, "WM_PROTOCOLS",
-                                 [self.atom("WM_DELETE_WINDOW"), CURRENT_TIME])
+                                 [self.atom("WM_DELETE_WINDOW"), X.CurrentTime])
 
     def ping(self, window, timeout):
         """Sends WINDOW the _NET_WM_PING a window manager sends, and waits up to
@@ -336,33 +205,30 @@ class Display:
         self.send_client_message(window, "WM_PROTOCOLS",
                                  [self.atom("_NET_WM_PING"), cookie, window])
         deadline = time.monotonic() + timeout
-        event = Event()
-        fd = _xlib.XConnectionNumber(self._display)
         while True:
-            while _xlib.XPending(self._display):
-                _xlib.XNextEvent(self._display, ctypes.byref(event))
+            while self._display.pending_events():
+                event = self._display.next_event()
                 self._note(event)
-                message = event.xclient
-                if (event.type == CLIENT_MESSAGE and message.window == self.root
-                        and message.data[0] == self.atom("_NET_WM_PING")
-                        and message.data[1] == cookie):
+                if (event.type == X.ClientMessage and _number(event.window) == self.root
+                        and event.data[0] == 32
+                        and event.data[1][0] == self.atom("_NET_WM_PING")
+                        and event.data[1][1] == cookie):
                     return True
             left = deadline - time.monotonic()
             if left <= 0:
                 return False
-            select.select([fd], [], [], min(left, 0.05))
+            select.select([self._display.fileno()], [], [], min(left, 0.05))
 
     def drain(self):
         """Reads the events queued since the last ping: it notes the copies
         among them and drops the rest."""
-        event = Event()
-        while _xlib.XPending(self._display):
-            _xlib.XNextEvent(self._display, ctypes.byref(event))
-            self._note(event)
+        while self._display.pending_events():
+            self._note(self._display.next_event())
 
     def _note(self, event):
-        if (event.type == self._selection_notify and event.xselection.owner != NONE
-                and event.xselection.selection == self.atom("CLIPBOARD")):
+        if ((event.type, getattr(event, "sub_code", None)) == self._new_owner
+                and _number(event.owner) != X.NONE
+                and event.selection == self.atom("CLIPBOARD")):
             self.clipboard_copies += 1
 
     # ---- the clipboard and the focus ---------------------------------------
@@ -375,34 +241,34 @@ class Display:
         return self.clipboard_copies
 
     def focus(self, window):
-        self._checked(_xlib.XSetInputFocus, window, REVERT_TO_PARENT, CURRENT_TIME)
+        self._told(self._display.set_input_focus, focus=window, revert_to=X.RevertToParent,
+                   time=X.CurrentTime)
 
     def window_manager_runs(self):
         """Whether an EWMH window manager manages the screen."""
         return self.numbers_property(self.root, "_NET_SUPPORTING_WM_CHECK") is not None
 
     def focused_window(self):
-        window, revert = Window(), ctypes.c_int()
-        _xlib.XGetInputFocus(self._display, ctypes.byref(window), ctypes.byref(revert))
-        return window.value
+        return _number(self._display.get_input_focus().focus)
 
     # ---- real input through XTest ------------------------------------------
 
     def move_pointer(self, x, y):
-        _xtst.XTestFakeMotionEvent(self._display, -1, int(x), int(y), CURRENT_TIME)
+        # No root window: the pointer stays on the screen it is on.
+        self._display.xtest_fake_input(X.MotionNotify, x=int(x), y=int(y))
         self.sync()
 
     def button(self, number, pressed):
-        _xtst.XTestFakeButtonEvent(self._display, number, 1 if pressed else 0, CURRENT_TIME)
+        self._display.xtest_fake_input(X.ButtonPress if pressed else X.ButtonRelease, number)
         self.sync()
 
     def keycode(self, keysym_name):
-        keysym = _xlib.XStringToKeysym(keysym_name.encode())
-        code = _xlib.XKeysymToKeycode(self._display, keysym) if keysym else 0
+        keysym = Xlib.XK.string_to_keysym(keysym_name)
+        code = self._display.keysym_to_keycode(keysym) if keysym != X.NoSymbol else 0
         if not code:
             raise XError(f"no key on this keyboard gives {keysym_name}")
         return code
 
     def key(self, keycode, pressed):
-        _xtst.XTestFakeKeyEvent(self._display, keycode, 1 if pressed else 0, CURRENT_TIME)
+        self._display.xtest_fake_input(X.KeyPress if pressed else X.KeyRelease, keycode)
         self.sync()

@@ -48,6 +48,10 @@ EXPORT int sqlite3_step(void* statement) {
     (void)statement;
     return 1;
 }
+EXPORT int sqlite3_reset(void* statement) {
+    (void)statement;
+    return 0;
+}
 EXPORT int sqlite3_finalize(void* statement) {
     (void)statement;
     return 0;
@@ -123,5 +127,11 @@ EXPORT int sqlite3_bind_text(void* statement, int index, const char* text, int b
     (void)text;
     (void)bytes;
     (void)destructor;
+    return 21; /* SQLITE_MISUSE */
+}
+EXPORT int sqlite3_bind_int64(void* statement, int index, long long value) {
+    (void)statement;
+    (void)index;
+    (void)value;
     return 21; /* SQLITE_MISUSE */
 }
