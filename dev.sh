@@ -19,11 +19,12 @@
 # does nothing else when they are all there.
 # QUILLBROOK_BUILD_DIR moves the normal build (the Windows build inside it, and
 # the user build of `run`) to another folder; QUILLBROOK_SANITIZE_BUILD_DIR
-# moves the sanitized one.
+# moves the sanitized one. QUILLBROOK_JOBS sets the compile and test jobs (the
+# machine's cores by default).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-jobs=$(nproc)
+jobs=${QUILLBROOK_JOBS:-$(nproc)}
 # Each build's folder, and the same where it replaces the preset's own folder
 # (empty where it does not).
 build="${QUILLBROOK_BUILD_DIR:-$here/build}"
@@ -94,6 +95,23 @@ run_tests() {
     ctest --preset "$preset" ${dir:+--test-dir "$dir"} "$@"
 }
 
+# All three steps: the workflow preset of that name, or where a folder
+# replaces the preset's own, which a workflow cannot be pointed at, the same
+# steps one by one.
+workflow() {
+    local preset=$1 dir=$2
+    if [ -n "$dir" ]; then
+        configure "$preset" "$dir"
+        compile "$preset" "$dir"
+        run_tests "$preset" "$dir" --parallel "$jobs"
+    else
+        # A workflow's build and test steps take their jobs from these alone;
+        # set for it only, so that the runs meant one at a time stay so.
+        CMAKE_BUILD_PARALLEL_LEVEL="$jobs" CTEST_PARALLEL_LEVEL="$jobs" \
+            cmake --workflow --preset "$preset"
+    fi
+}
+
 # The normal build: RelWithDebInfo with the tests and benchmarks, warnings as
 # errors.
 build_default() {
@@ -113,7 +131,9 @@ build_sanitized() {
 # and keeps in ~/.cache/quillbrook, its portable folder, zip and MSI, and the
 # Windows suite under Wine; see windows/README.md. npm fetches the SQLite
 # sources once; the build keeps them. WERROR is ON in the test run only: the
-# zip and the MSI a user builds never fail on a warning.
+# zip and the MSI a user builds never fail on a warning. These are the steps
+# of the workflow preset `windows`, taken one by one for the options that a
+# workflow cannot be given.
 windows_build="$build/windows"
 test_windows() {
     local werror=$1
@@ -161,16 +181,20 @@ run_fuzzer() {
     echo "Fuzzing found nothing."
 }
 
-# Every build type with GCC and with Clang, warnings as errors, builds only.
+# Every build type with GCC and with Clang, warnings as errors, builds only:
+# the developer build (the preset `default`) with another compiler and build
+# type, each in build-matrix/COMPILER-TYPE/.
 build_every_type() {
-    local compiler type preset log
-    for compiler in gcc clang; do
-        for type in debug release relwithdebinfo minsizerel; do
-            preset="matrix-$compiler-$type"
-            log="$here/build-matrix/$compiler-$type.log"
+    local compiler cxx type dir log
+    for compiler in gcc:g++ clang:clang++; do
+        cxx=${compiler#*:}
+        compiler=${compiler%%:*}
+        for type in Debug Release RelWithDebInfo MinSizeRel; do
+            dir="$here/build-matrix/$compiler-${type,,}"
+            log="$dir.log"
             echo "== $compiler $type"
-            configure "$preset" ""
-            compile "$preset" "" >"$log" 2>&1 ||
+            configure default "$dir" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE="$type"
+            compile default "$dir" >"$log" 2>&1 ||
                 { tail -n 40 "$log"; echo "FAILED: $compiler $type (log: $log)"; return 1; }
         done
     done
@@ -189,23 +213,20 @@ run)
     ;;
 check)
     install_missing "${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}"
-    build_default
-    run_tests default "$build_moved" --parallel "$jobs"
+    workflow default "$build_moved"
     ;;
 test)
     install_missing "${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}" \
         "${analysis_packages[@]}"
-    build_default
-    run_tests default "$build_moved" --parallel "$jobs"
+    workflow default "$build_moved"
     # Each generation benchmark once with little work, one at a time after the
     # tests, so that they keep building and running; the figures mean nothing.
     run_tests bench-smoke "$build_moved"
     test_windows ON
     echo "== The same suite, sanitized"
-    build_sanitized
     # The benchmarks build there too, but their smoke runs check time and
     # resident memory, which the sanitizers change by design.
-    run_tests sanitize "$sanitize_moved" --parallel "$jobs"
+    workflow sanitize "$sanitize_moved"
     rm -rf "$sanitize_build/fuzz/short-run"
     run_fuzzer 60 "$sanitize_build/fuzz/short-run"
     ;;

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QRadioButton>
@@ -89,6 +90,22 @@ void FitBoxesOfGrid(QGridLayout& grid) {
     }
 }
 
+// A list shows its chosen item whole, whichever it is: it grows to its
+// widest item, as far as `room`. Where even that is too narrow (the shape
+// list's "First Name, Middle Initial and Last Name" under GDI's Tahoma metrics
+// and in DejaVu Sans, once its label has pushed it right), its font gets one
+// pixel smaller at a time until the widest item fits: a smaller item stays
+// readable, while a cut or elided one hides which shape is chosen. Its popup
+// takes the same font, and its place and height stay as defined.
+void FitListWithinTheMargin(QComboBox& list, int room) {
+    const int defined = list.width();
+    for (int pixels = QFontInfo(list.font()).pixelSize() - 1;
+         list.sizeHint().width() > room && pixels >= kSmallestListFontPixels; --pixels) {
+        list.setStyleSheet(QStringLiteral("QComboBox { font-size: %1px; }").arg(pixels));
+    }
+    list.resize(std::max(defined, std::min(list.sizeHint().width(), room)), list.height());
+}
+
 } // namespace
 
 void FitControlsToTheirText(QWidget& window) {
@@ -112,12 +129,7 @@ void FitControlsToTheirText(QWidget& window) {
         }
     }
     for (QComboBox* list : window.findChildren<QComboBox*>(Qt::FindDirectChildrenOnly)) {
-        // A list's every item must fit it, so it may take the margin too: the
-        // shape list's longest item needs it under GDI's Tahoma metrics.
-        const int needed = list->sizeHint().width();
-        if (needed > list->width()) {
-            list->resize(std::min(needed, window.width() - list->x()), list->height());
-        }
+        FitListWithinTheMargin(*list, roomFrom(list->x()));
     }
     for (QAbstractButton* button :
          window.findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {

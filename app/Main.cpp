@@ -2,6 +2,7 @@
 
 #include "ErrorBox.h"
 #include "FitToText.h"
+#include "NameBox.h"
 #include "OffTheWindowThread.h"
 #include "Placement.h"
 #include "names/AssembleName.h"
@@ -42,6 +43,7 @@ TForm1::TForm1(QWidget* parent, std::string databaseName, std::string libraryNam
     // values the engine hands back (one UTF-16 unit at most per UTF-8 byte)
     // and the two blanks between them, far beyond Qt's default of 32767.
     ui->TName->setMaxLength(3 * quillbrook::kValueLengthLimit + 2);
+    quillbrook::KeepTextInsideTheBox(*ui->TName);
 
     // Main.ui lists the boxes in their creation order, which is the order
     // their categories enter a statement.

@@ -8,14 +8,10 @@
 # with every DLL it imports.
 set(QUILLBROOK_PACKAGED_PROGRAMS quillbrook quillbrook-names)
 
-set(QUILLBROOK_PACKAGE_NAME
-    Quillbrook-${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}-win64)
-set(QUILLBROOK_PORTABLE_DIR ${CMAKE_BINARY_DIR}/${QUILLBROOK_PACKAGE_NAME})
-set(QUILLBROOK_ZIP ${QUILLBROOK_PORTABLE_DIR}.zip)
-set(QUILLBROOK_MSI ${QUILLBROOK_PORTABLE_DIR}.msi)
-set(package_dir ${CMAKE_BINARY_DIR}/package)
+# Where they land (QUILLBROOK_PORTABLE_DIR, QUILLBROOK_ZIP, QUILLBROOK_MSI) is
+# set in Platform.cmake, before the tests that check them.
+set(package_dir ${QUILLBROOK_PACKAGE_WORK_DIR})
 
-find_program(QUILLBROOK_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
 find_program(QUILLBROOK_STRIP x86_64-w64-mingw32-strip REQUIRED)
 find_program(QUILLBROOK_WIXL wixl REQUIRED)
 find_program(QUILLBROOK_WIXL_HEAT wixl-heat REQUIRED)
@@ -214,14 +210,6 @@ add_dependencies(windows_packages windows_portable windows_msi)
 
 if(BUILD_TESTING)
     # The same folder as a later version, which the MSI test upgrades to.
-    set(QUILLBROOK_UPGRADE_TEST_VERSION 1.0.1.0 CACHE STRING
-        "Product version of the MSI that the MSI test upgrades to; above the project's")
-    if(NOT QUILLBROOK_UPGRADE_TEST_VERSION VERSION_GREATER PROJECT_VERSION)
-        message(FATAL_ERROR "QUILLBROOK_UPGRADE_TEST_VERSION ${QUILLBROOK_UPGRADE_TEST_VERSION} "
-            "is no later than ${PROJECT_VERSION}")
-    endif()
-    set(QUILLBROOK_UPGRADE_TEST_MSI
-        ${package_dir}/Quillbrook-${QUILLBROOK_UPGRADE_TEST_VERSION}-upgrade-test.msi)
     quillbrook_add_msi(windows_upgrade_test_msi ${QUILLBROOK_UPGRADE_TEST_MSI}
         ${QUILLBROOK_UPGRADE_TEST_VERSION})
 endif()

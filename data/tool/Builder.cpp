@@ -127,6 +127,9 @@ struct GroupPools {
     std::vector<std::vector<std::size_t>> bandMembers;
     // For each given name, lazily: the surnames that would repeat it.
     std::vector<std::optional<RepeatedGivenName>> repetitions;
+    // Where the file draws surnames by share: the surnames (indices into
+    // `surnames`) still to be given, taken from the back.
+    std::vector<std::size_t> surnameDeck;
 };
 
 GroupPools MakeGroup(const CategorySource& source, Gender gender, const std::string& group,
@@ -240,6 +243,49 @@ private:
     std::map<std::string, int> rows_;
 };
 
+// The surnames of `quota` people, each as near its share of them as whole rows
+// allow (at most `cap` rows): a surname due 2.6 people gets 2 or 3, one due
+// 0.3 gets one in three draws. Systematic sampling over the surnames in a
+// shuffled order, from one random start, then shuffled again, so that which
+// rare surnames come out, and in which order, is still chance.
+std::vector<std::size_t> SurnameDeck(const Listing& surnames, int quota, int cap, Random& random) {
+    const std::size_t n = surnames.names.size();
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        order[i] = i;
+    }
+    const auto shuffle = [&](std::vector<std::size_t>& items) {
+        for (std::size_t i = items.size(); i > 1; --i) {
+            const auto j = static_cast<std::size_t>(random.NextUnit() * static_cast<double>(i));
+            std::swap(items[i - 1], items[std::min(j, i - 1)]);
+        }
+    };
+    shuffle(order);
+    double total = 0.0;
+    for (const double w : surnames.weights) {
+        total += w;
+    }
+    std::vector<std::size_t> deck;
+    if (total <= 0.0) {
+        return deck;
+    }
+    const double start = random.NextUnit();
+    double reached = 0.0;
+    for (const std::size_t i : order) {
+        const double due = std::min(static_cast<double>(cap),
+                                    static_cast<double>(quota) * surnames.weights[i] / total);
+        // The points start, start + 1, ... that fall in [reached, reached + due).
+        const auto before = static_cast<long>(std::floor(reached - start));
+        const auto after = static_cast<long>(std::floor(reached + due - start));
+        for (long k = before; k < after; ++k) {
+            deck.push_back(i);
+        }
+        reached += due;
+    }
+    shuffle(deck);
+    return deck;
+}
+
 // Each group's number of people: its share of `rows`, rounded so that the
 // numbers add up to `rows` (largest remainder first, then file order).
 std::vector<int> Quotas(const std::vector<OriginGroup>& groups, int rows) {
@@ -284,6 +330,11 @@ std::vector<Person> BuildGender(const CategorySource& source, Gender gender,
     }
 
     Random random(options.seed ^ Hash(source.category + "/" + genderWord));
+    if (source.surnamesByShare) {
+        for (auto& group : groups) {
+            group.surnameDeck = SurnameDeck(group.surnames, group.quota, surnameCap, random);
+        }
+    }
     std::vector<Person> people;
     std::set<std::string> taken;
     // The cap holds for the whole category and gender: a name that serves
@@ -314,7 +365,13 @@ std::vector<Person> BuildGender(const CategorySource& source, Gender gender,
         // not yet taken: otherwise every clash would be a draw lost to the most
         // common surname (a third of the Vietnamese are Nguyễn, and Nguyễn Văn
         // Minh is common), and its share would fall short of its weight.
-        const std::size_t s = group.surnamePool.Draw(random);
+        // A deck that has run short (a surname at its cap, a draw that found
+        // no free row) leaves the rest to the weighted draw.
+        const bool fromDeck = !group.surnameDeck.empty();
+        const std::size_t s = fromDeck ? group.surnameDeck.back() : group.surnamePool.Draw(random);
+        if (fromDeck) {
+            group.surnameDeck.pop_back();
+        }
         const auto& surname = group.surnames.names[s];
         std::optional<Person> drawn;
         for (int tries = 0; tries < 16 && !drawn; ++tries) {

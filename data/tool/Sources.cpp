@@ -180,13 +180,15 @@ private:
         }
         const auto fields = SplitTabs(line);
         if (fields[0] == "initials" || fields[0] == "cap" || fields[0] == "group" ||
-            fields[0] == "names") {
+            fields[0] == "names" || fields[0] == "surnames") {
             if (headerSeen_) {
                 Fail(lineNumber_, std::string(fields[0]) + " lines must come before the header");
             } else if (fields[0] == "initials") {
                 ReadInitials(fields);
             } else if (fields[0] == "names") {
                 ReadNames(fields);
+            } else if (fields[0] == "surnames") {
+                ReadSurnames(fields);
             } else if (fields[0] == "cap") {
                 ReadCap(fields);
             } else {
@@ -231,6 +233,21 @@ private:
         } else {
             namesLine_ = lineNumber_;
             result_.syllableNames = true;
+        }
+    }
+
+    void ReadSurnames(const std::vector<std::string_view>& fields) {
+        if (fields.size() != 2) {
+            Fail(lineNumber_, "surnames line has " + std::to_string(fields.size()) +
+                                  " fields, 2 expected (surnames<TAB>by-share)");
+        } else if (fields[1] != "by-share") {
+            Fail(lineNumber_, "surnames \"" + std::string(fields[1]) + "\" is not \"by-share\"");
+        } else if (surnamesLine_ != 0) {
+            Fail(lineNumber_,
+                 "surnames are already declared on line " + std::to_string(surnamesLine_));
+        } else {
+            surnamesLine_ = lineNumber_;
+            result_.surnamesByShare = true;
         }
     }
 
@@ -504,6 +521,7 @@ private:
     bool groupColumn_ = false;
     int initialsLine_ = 0;                      // where the initials are declared, 0 before
     int namesLine_ = 0;                         // where the names' writing is declared
+    int surnamesLine_ = 0;                      // where the surnames' draw is declared
     int capLine_ = 0;                           // where the surname cap is declared, 0 before
     int givenCapLine_ = 0;                      // where the given-name cap is declared
     std::map<std::string, int> declaredGroups_; // group name -> line

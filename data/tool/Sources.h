@@ -66,6 +66,10 @@ struct CategorySource {
     // Vietnamese), where a letter more or less makes another word: a surname
     // repeats a given name only as the same syllable.
     bool syllableNames = false;
+    // "surnames<TAB>by-share": each surname takes as near its share of each
+    // gender's people as whole rows allow, rather than what a free draw gives
+    // it, where the notes hold the file to a published count of the people.
+    bool surnamesByShare = false;
 };
 
 // The header every names file starts with, after its comments.

@@ -6,9 +6,14 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 // The window as the program builds it (Tahoma, the Silver style), run once at
@@ -108,6 +113,104 @@ private slots:
             }
         }
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    }
+
+    void noControlPassesTheRightMarginTheOthersKeep() {
+        // The window definition's controls end at x = 500 of the window's 527
+        // pixels; whatever grows for its text stops there too.
+        QStringList past;
+        for (QWidget* control : captionedControls()) {
+            const int right = control->mapTo(form_.get(), QPoint(control->width() - 1, 0)).x();
+            if (right > 500) {
+                past.append(QStringLiteral("%1 ends at %2").arg(control->objectName()).arg(right));
+            }
+        }
+        QVERIFY2(past.isEmpty(), qPrintable(past.join(QStringLiteral("; "))));
+    }
+
+    void everyListItemIsDrawnWholeInItsListsField() {
+        // The field the chosen item is drawn in, beside the drop-down arrow:
+        // each item fits it, whichever is chosen.
+        QStringList cut;
+        for (QComboBox* list : form_->findChildren<QComboBox*>()) {
+            QStyleOptionComboBox option;
+            option.initFrom(list);
+            const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                              QStyle::SC_ComboBoxEditField, list);
+            int widest = 0;
+            for (int item = 0; item < list->count(); ++item) {
+                const int width = list->fontMetrics().horizontalAdvance(list->itemText(item));
+                widest = std::max(widest, width);
+                if (width > field.width()) {
+                    cut.append(QStringLiteral("%1 needs %2, has %3")
+                                   .arg(list->itemText(item))
+                                   .arg(width)
+                                   .arg(field.width()));
+                }
+            }
+            qInfo("%s: %d px items, the widest %d of a %d px field, in a list of %d at x = %d",
+                  qPrintable(list->objectName()), QFontInfo(list->font()).pixelSize(), widest,
+                  field.width(), list->width(), list->x());
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
+    }
+
+    void aNameIsDrawnWithAClearRowAboveAndBelowItsInk_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain Tahoma letters") << QStringLiteral("Abbie Jones");
+        // Tahoma's accented capitals rise above its line.
+        QTest::newRow("accented capitals") << QStringLiteral("\u00C1gnes \u0106ori\u0107 \u00C5");
+        // Vietnamese capitals with two marks, which Tahoma lacks: a fallback
+        // font with a taller line draws them.
+        QTest::newRow("letters of a fallback font")
+            << QStringLiteral("\u1EAAn \u1ED6ng \u1EC4n \u1EB6m");
+    }
+    void aNameIsDrawnWithAClearRowAboveAndBelowItsInk() {
+        QFETCH(QString, name);
+        auto* box = form_->findChild<QLineEdit*>(QStringLiteral("TName"));
+        QVERIFY(box != nullptr);
+        box->setText(name);
+        const QImage drawn = box->grab().toImage();
+        const qreal ratio = drawn.devicePixelRatio();
+        // The box's white inside, along a column at its right end that no
+        // name reaches, framed by a darker row above and below.
+        const int column = drawn.width() - qRound(5 * ratio);
+        int top = drawn.height() / 2;
+        while (top > 0 && drawn.pixel(column, top - 1) == qRgb(255, 255, 255)) {
+            --top;
+        }
+        int bottom = drawn.height() / 2;
+        while (bottom + 1 < drawn.height() &&
+               drawn.pixel(column, bottom + 1) == qRgb(255, 255, 255)) {
+            ++bottom;
+        }
+        // The inside's left end, along the frame above it, which no name
+        // reaches; its rounded corner reaches two pixels in, short of the
+        // text, which starts after the 3 px padding.
+        const QRgb frame = drawn.pixel(column, top - 1);
+        int left = column;
+        while (left > 0 && drawn.pixel(left - 1, top - 1) == frame) {
+            --left;
+        }
+        int inkTop = -1;
+        int inkBottom = -1;
+        for (int row = top; row <= bottom; ++row) {
+            for (int x = left + qRound(2 * ratio); x < column; ++x) {
+                if (qGray(drawn.pixel(x, row)) < 160) {
+                    inkTop = inkTop < 0 ? row : inkTop;
+                    inkBottom = row;
+                    break;
+                }
+            }
+        }
+        qInfo("inside rows %d..%d, ink %d..%d", top, bottom, inkTop, inkBottom);
+        QVERIFY2(inkTop >= 0, "no ink");
+        // A capital's height at least, and a clear row of a pixel above and below.
+        QVERIFY(inkBottom - inkTop + 1 >= qRound(10 * ratio));
+        QVERIFY2(inkTop >= top + qRound(ratio), qPrintable(QString::number(inkTop - top)));
+        QVERIFY2(inkBottom <= bottom - qRound(ratio),
+                 qPrintable(QString::number(bottom - inkBottom)));
+        box->clear();
     }
 
     void noLabelRunsUnderTheControlItNames() {

@@ -5,22 +5,25 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
 #include <QMap>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QtTest>
 #include <memory>
 
 // The window on a machine without Tahoma, where "Tahoma" falls back to
 // DejaVu Sans, which draws the captions wider than the window definition
 // allows for: each label grows to its caption, the control it names keeps
-// kMinimumLabelGap from it, a list grows to its widest item only as far as the
-// window's right edge, and a check box or a radio button to its caption only
-// as far as the margin the other controls keep on the right (x = 500 of the
-// window's 527 pixels, as the window definition places them). CMake runs this with
+// kMinimumLabelGap from it, and a list grows to its widest item and a check box
+// or a radio button to its caption only as far as the margin the other
+// controls keep on the right (x = 500 of the window's 527 pixels, as the
+// window definition places them), a list drawing its items smaller where the
+// widest does not fit there. CMake runs this with
 // a font configuration of DejaVu alone (fonts/without-tahoma.conf); the test never registers the
 // Tahoma that Wine's fonts put outside fontconfig's folders, as the program
 // does at start.
@@ -88,10 +91,16 @@ private slots:
         form_->show();
         form_->Timer->stop();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        // The window's text is drawn in DejaVu Sans at the defined 16 px; a
+        // list whose widest item does not fit within the margin at that size
+        // may take a smaller one (aListKeepsWithinTheMarginAndShowsEveryItemWhole).
         for (QAccessibleInterface* list : lists()) {
             const QFontInfo used(qobject_cast<QWidget*>(list->object())->font());
             QCOMPARE(used.family(), QStringLiteral("DejaVu Sans"));
-            QCOMPARE(used.pixelSize(), 16);
+        }
+        for (QLabel* label : form_->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            QCOMPARE(QFontInfo(label->font()).family(), QStringLiteral("DejaVu Sans"));
+            QCOMPARE(QFontInfo(label->font()).pixelSize(), 16);
         }
         QCOMPARE(placeOf(window()), QRect(0, 0, 527, 594));
     }
@@ -107,9 +116,9 @@ private slots:
         QTest::addColumn<QRect>("controlPlace");
         QTest::addColumn<int>("gap");
         // Defined at 24,24 150x19; its list at 180,21 321x27. The list moves
-        // right to keep the gap, and then grows to the window's right edge.
+        // right to keep the gap, and then grows to the margin at x = 500.
         QTest::newRow("Specify given names: its list moves right")
-            << "Specify given names:" << QRect(24, 24, 172, 19) << QRect(202, 21, 325, 27) << 6;
+            << "Specify given names:" << QRect(24, 24, 172, 19) << QRect(202, 21, 299, 27) << 6;
         // Defined at 24,64 112x19, its caption ending in a tab that is left
         // out of its width; its list, defined at 180,61 97x27, is far enough
         // already and its items fit, so it stays.
@@ -151,21 +160,40 @@ private slots:
         QCOMPARE(shown->text(), caption);
     }
 
-    void aListGrowsToItsWidestItemOnlyAsFarAsTheWindowsRightEdge() {
-        const int windowRight = placeOf(window()).right();
-        QCOMPARE(windowRight, 526);
-        const QList<QAccessibleInterface*> found = lists();
-        QCOMPARE(found.size(), 2);
-        // The shape list's widest item, "First Name, Middle Initial and Last
-        // Name", needs more than the room to the window's right edge.
-        QAccessibleInterface* shapes = controlLabelledBy(labelNamed("Specify given names:"));
-        auto* list = qobject_cast<QWidget*>(shapes->object());
-        QVERIFY(list->sizeHint().width() > list->width());
-        QCOMPARE(placeOf(shapes).right(), windowRight);
-        for (QAccessibleInterface* each : found) {
-            QVERIFY2(placeOf(each).right() <= windowRight,
-                     qPrintable(each->text(QAccessible::Name)));
+    void aListKeepsWithinTheMarginAndShowsEveryItemWhole_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("smallerFont");
+        // "First Name, Middle Initial and Last Name" needs more than the 299
+        // pixels from where the list moved to the margin at 16 px.
+        QTest::newRow("Specify given names: its items drawn smaller")
+            << "Specify given names:" << true;
+        QTest::newRow("Specify gender: its items at 16 px") << "Specify gender:" << false;
+    }
+    void aListKeepsWithinTheMarginAndShowsEveryItemWhole() {
+        QFETCH(QString, label);
+        QFETCH(bool, smallerFont);
+        QCOMPARE(lists().size(), 2);
+        QAccessibleInterface* found = controlLabelledBy(labelNamed(label));
+        auto* list = qobject_cast<QComboBox*>(found->object());
+        QVERIFY(list != nullptr);
+        // The margin the window's other controls keep on the right.
+        QVERIFY2(placeOf(found).right() <= 500,
+                 qPrintable(QString::number(placeOf(found).right())));
+        QVERIFY(list->sizeHint().width() <= list->width());
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                          QStyle::SC_ComboBoxEditField, list);
+        for (int item = 0; item < list->count(); ++item) {
+            const int width = list->fontMetrics().horizontalAdvance(list->itemText(item));
+            QVERIFY2(width <= field.width(), qPrintable(QStringLiteral("%1 needs %2, has %3")
+                                                            .arg(list->itemText(item))
+                                                            .arg(width)
+                                                            .arg(field.width())));
         }
+        const int pixels = QFontInfo(list->font()).pixelSize();
+        QVERIFY2(smallerFont ? pixels < 16 && pixels >= 10 : pixels == 16,
+                 qPrintable(QString::number(pixels)));
     }
 
     // Every check box and radio button in the window, as the tree has them.

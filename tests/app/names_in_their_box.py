@@ -5,6 +5,8 @@ window draws a name of that category (one of the shipped file's own rows,
 holding the letters of that category that fonts most often lack) and the
 screenshot shows its ink inside the box, with a clear row above and below it
 and as wide as such a name is drawn, not only its text copied out of the box.
+On Linux a user's own names file follows, with a name that a fallback font
+with a taller line draws.
 
     names_in_their_box.py linux PROGRAM
     names_in_their_box.py wine PORTABLE_FOLDER TEMPLATE_PREFIX [plain]
@@ -59,6 +61,16 @@ CASES = [
     ("Italian", "Italian", "male", "Nicolò Sala"),
     ("Japanese", "Japanese", "female", "Ai Yamamoto"),
 ]
+# A user's own names file, with names in letters that none of the box's
+# fonts has, so that on Linux DejaVu Sans draws them, whose line is taller
+# than Tahoma's: Georgian, and Vietnamese capitals with two marks, which reach
+# higher still (each in a names set of its own, so that its box draws it).
+OWN_FILE_CASES = [
+    ("Russian", "Russian", "female", "ნინო ბერიძე"),
+    ("Vietnamese", "Vietnamese", "male", "Ứng Thế Hiển"),
+    ("Polish", "Polish", "male", "Ẫn Ỗng"),
+    ("Danish", "Danish", "male", "Ễn Ặm"),
+]
 NAMES = "DurizeDodur.sqlite"
 # The name box as the window definition places it in the client area, at
 # 96 dpi: 152,514, 349 x 27. Its right end never holds a name of these.
@@ -75,11 +87,11 @@ INK_WIDTH_PER_LETTER = 3
 MIN_INK_HEIGHT = 10
 
 
-def make_names_file(path):
+def make_names_file(path, cases):
     with sqlite3.connect(path) as db:
         db.execute("CREATE TABLE RNames (NAME_SET TEXT, GENDER TEXT, GivenName TEXT, "
                    "MiddleInitial TEXT, Surname TEXT)")
-        rows = {(names_set, gender, *name.split(" ", 1)) for _, names_set, gender, name in CASES}
+        rows = {(names_set, gender, *name.split(" ", 1)) for _, names_set, gender, name in cases}
         db.executemany("INSERT INTO RNames VALUES (?, ?, ?, 'A.', ?)", sorted(rows))
     db.close()
 
@@ -152,10 +164,10 @@ def check_case(checks, session, app, window, work, case):
     if inside and ink:
         left, top, right, bottom = inside
         ink_left, ink_top, ink_right, ink_bottom = ink
-        # Tahoma's accented capitals reach the box's first row of pixels;
-        # nothing of a name reaches its last row or its right end, and a name
-        # drawn in its box is at least a capital's height tall.
-        inside_the_box = (ink_top >= top and ink_bottom < bottom and ink_right < right
+        # Nothing of a name reaches the box's first or last row of pixels, nor
+        # its right end, and a name drawn in its box is at least a capital's
+        # height tall.
+        inside_the_box = (ink_top > top and ink_bottom < bottom and ink_right < right
                           and ink_bottom - ink_top + 1 >= MIN_INK_HEIGHT)
         wide_enough = ink_right - ink_left + 1 >= INK_WIDTH_PER_LETTER * len(name)
     else:
@@ -167,10 +179,10 @@ def check_case(checks, session, app, window, work, case):
     window.toggle_category(category)
 
 
-def run(checks, session, work, launcher):
-    folder = work / "names"
+def run(checks, session, work, launcher, cases=CASES, folder_name="names"):
+    folder = work / folder_name
     folder.mkdir()
-    make_names_file(folder / NAMES)
+    make_names_file(folder / NAMES, cases)
     app = session.run(launcher, folder)
     app.main_window(timeout=60)
     app.settle(30)
@@ -180,7 +192,7 @@ def run(checks, session, work, launcher):
     window = drive(app, Person(session.display), keyboard=True)
     window.choose_gender(2)
     window.choose_specific_categories(True)
-    for case in CASES:
+    for case in cases:
         check_case(checks, session, app, window, work, case)
     status = app.close_and_wait(30)
     checks.check("closing the window ends the program with status 0", status == 0,
@@ -194,6 +206,7 @@ def main():
         with WorkFolder("names-in-box-") as work, \
                 Session(work / "desktop", accessibility=False) as session:
             run(checks, session, work, NativeProgram(arguments[1]))
+            run(checks, session, work, NativeProgram(arguments[1]), OWN_FILE_CASES, "own")
         checks.finish("every name is drawn inside the box")
         return
     if arguments[:1] != ["wine"] or len(arguments) not in (3, 4) or \

@@ -6,6 +6,7 @@
 #include "Sources.h"
 #include "Support.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -49,6 +50,7 @@ TEST(SourceDeclarations, ReadsTheInitialsRuleEachKindsCapAndTheNamesWriting) {
         int cap;
         int givenCap = 0;
         bool syllables = false;
+        bool byShare = false;
     };
     const std::string grouped(kGroupHeader);
     const std::vector<Case> cases{
@@ -94,6 +96,14 @@ TEST(SourceDeclarations, ReadsTheInitialsRuleEachKindsCapAndTheNamesWriting) {
          80,
          0,
          true},
+        {"surnames drawn by share",
+         {"initials\tmiddle", "surnames\tby-share"},
+         std::string(kHeader),
+         InitialsRule::MiddleNames,
+         0,
+         0,
+         false,
+         true},
     };
     for (const auto& c : cases) {
         std::string text = WithDeclarations(c.declarations, {}, c.header);
@@ -108,6 +118,7 @@ TEST(SourceDeclarations, ReadsTheInitialsRuleEachKindsCapAndTheNamesWriting) {
         EXPECT_EQ(source.surnameCapPerMille, c.cap) << c.what;
         EXPECT_EQ(source.givenCapPerMille, c.givenCap) << c.what;
         EXPECT_EQ(source.syllableNames, c.syllables) << c.what;
+        EXPECT_EQ(source.surnamesByShare, c.byShare) << c.what;
         EXPECT_EQ(source.entries.size(), 3u) << c.what;
     }
 }
@@ -181,6 +192,18 @@ TEST(SourceDeclarations, ReportsEachFaultWithItsExactMessage) {
         {"names after the header",
          WithDeclarations({}, {"names\tsyllables"}),
          {"3: names lines must come before the header"}},
+        {"surnames without their draw",
+         WithDeclarations({"surnames"}),
+         {"2: surnames line has 1 fields, 2 expected (surnames<TAB>by-share)"}},
+        {"surnames drawn another way",
+         WithDeclarations({"surnames\tby-weight"}),
+         {"2: surnames \"by-weight\" is not \"by-share\""}},
+        {"surnames declared twice",
+         WithDeclarations({"surnames\tby-share", "names\tsyllables", "surnames\tby-share"}),
+         {"4: surnames are already declared on line 2"}},
+        {"surnames after the header",
+         WithDeclarations({}, {"surnames\tby-share"}),
+         {"3: surnames lines must come before the header"}},
         {"every fault of a run",
          WithDeclarations({"initials\tmothers", "cap\tsurname\t2000"}),
          {"2: initials \"mothers\" is neither \"fathers\" nor \"middle\"",
@@ -455,6 +478,69 @@ TEST(SurnameCap, ACommonSurnameKeepsItsShareWhereItsRowsOftenClash) {
     for (const std::string gender : {"male", "female"}) {
         EXPECT_GE(nguyen[gender], 30) << gender;
         EXPECT_LE(nguyen[gender], 50) << gender;
+    }
+}
+
+// With "surnames<TAB>by-share" each surname takes its share of each gender's
+// people to the row: one due 90.0 people gets 90, one due 1.5 gets 1 or 2,
+// where a free draw of 300 strays by about ten from 90.
+TEST(SurnamesByShare, EachSurnameTakesItsShareOfEachGendersPeopleToTheRow) {
+    struct Case {
+        std::string what;
+        int rows;                                         // people per gender
+        std::vector<std::pair<std::string, int>> weights; // surname, weight
+    };
+    const auto tail = [](int count, int weight) {
+        std::vector<std::pair<std::string, int>> names;
+        for (int i = 0; i < count; ++i) {
+            names.push_back({"T" + Letter(i / 26) + Letter(i), weight});
+        }
+        return names;
+    };
+    auto head = std::vector<std::pair<std::string, int>>{{"Big", 300}, {"Mid", 100}};
+    auto headAndTail = head;
+    for (const auto& name : tail(120, 5)) {
+        headAndTail.push_back(name);
+    }
+    const std::vector<Case> cases{
+        {"a head and a tail of names due 1.5 rows each", 300, headAndTail},
+        {"a tail of names due less than a row each", 200, tail(400, 1)},
+        {"weights that do not divide the rows", 7, {{"Aa", 1}, {"Bb", 1}, {"Cc", 1}}},
+    };
+    for (const auto& c : cases) {
+        std::string text = "surnames\tby-share\n" + std::string(kHeader) + "\n";
+        // Given names of many first letters, so that distinct rows (given
+        // name, initial, surname) never hold a common surname back.
+        for (int i = 0; i < 40; ++i) {
+            const char first = static_cast<char>('A' + i % 26);
+            text += "given\tunisex\t" + std::string(1, first) + "n" + Letter(i / 26) +
+                    "\t\tknowledge\n";
+        }
+        long total = 0;
+        for (const auto& [name, weight] : c.weights) {
+            text += "surname\tany\t" + name + "\t" + std::to_string(weight) + "\tknowledge\n";
+            total += weight;
+        }
+        std::vector<std::string> errors;
+        const auto source = ParseSource("/src/Welsh.tsv", text, errors);
+        ASSERT_TRUE(errors.empty()) << c.what << ": " << First(errors);
+        BuildOptions options;
+        options.rowsPerGender = c.rows;
+        options.capPerMille = 1000;
+        std::map<std::string, int> count;
+        for (const auto& person : BuildPeople(source, options)) {
+            ++count[person.gender + " " + person.surname];
+        }
+        for (const std::string gender : {"male", "female"}) {
+            for (const auto& [name, weight] : c.weights) {
+                const double due = static_cast<double>(c.rows) * weight / total;
+                const int rows = count[gender + " " + name];
+                EXPECT_GE(rows, static_cast<int>(std::floor(due)))
+                    << c.what << ": " << gender << " " << name << " due " << due;
+                EXPECT_LE(rows, static_cast<int>(std::ceil(due)))
+                    << c.what << ": " << gender << " " << name << " due " << due;
+            }
+        }
     }
 }
 

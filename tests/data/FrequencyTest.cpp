@@ -6,9 +6,15 @@
 #include "Support.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
+#include <random>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -134,6 +140,234 @@ TEST_F(Frequencies, NoCapHoldsTheCommonestNamesOfAWeightedListAtOneHeight) {
         }
     }
     EXPECT_GT(lists, 0);
+    EXPECT_TRUE(problems.empty()) << Lines(problems);
+}
+
+// The surnames of a category as a published count of its people has them: the
+// notes state, in one line of a fixed form, the commonest surname and its
+// share of the people, how many distinct surnames 1,000 of them carry (from
+// the published table, its tail modelled as the notes say) and, for surnames
+// that take a gendered ending, the share of people whose surname ends so:
+//
+//   Surnames of 1,000 people: commonest Sato 1.53 %; 682 distinct
+//   Surnames of 1,000 people: commonest Nowak 0.53 %; 952 distinct; endings -ski -ska 40.6 %
+//
+// The test reads the line's figures; the categories that state them are
+// listed below, and a last test finds no other.
+struct PublishedSurnames {
+    std::string commonest;
+    double sharePercent = 0;
+    int distinct = 0;
+    std::vector<std::string> endings;
+    double endingsPercent = 0;
+};
+
+constexpr const char* kSurnameFiguresLead = "Surnames of 1,000 people: ";
+
+// The figures of the notes' line, or nothing where the notes state none or
+// write the line in another form (`malformed` then says which).
+std::optional<PublishedSurnames> ReadPublishedSurnames(const std::string& notes, bool& malformed) {
+    static const std::regex line(
+        R"(^Surnames of 1,000 people: commonest (.+?) ([0-9]+(?:\.[0-9]+)?) %; ([0-9]+) distinct)"
+        R"((?:; endings ((?:-[^ ]+ )+)([0-9]+(?:\.[0-9]+)?) %)?$)");
+    malformed = false;
+    std::stringstream lines(notes);
+    for (std::string text; std::getline(lines, text);) {
+        if (text.rfind(kSurnameFiguresLead, 0) != 0) {
+            continue;
+        }
+        std::smatch match;
+        if (!std::regex_match(text, match, line)) {
+            malformed = true;
+            return std::nullopt;
+        }
+        PublishedSurnames figures;
+        figures.commonest = match[1].str();
+        figures.sharePercent = std::stod(match[2].str());
+        figures.distinct = std::stoi(match[3].str());
+        std::stringstream endings(match[4].str());
+        for (std::string ending; endings >> ending;) {
+            figures.endings.push_back(ending.substr(1));
+        }
+        if (match[5].matched) {
+            figures.endingsPercent = std::stod(match[5].str());
+        }
+        return figures;
+    }
+    return std::nullopt;
+}
+
+std::string NotesOf(const std::string& category) {
+    return testing::ReadBytes(std::filesystem::path(QB_NAMES_SOURCES) / "notes" /
+                              (category + ".md"));
+}
+
+// The categories whose surnames follow a published count; each one's notes
+// state its figures.
+const std::vector<std::string>& CategoriesWithPublishedSurnames() {
+    static const std::vector<std::string> categories{"Japanese", "Italian", "German", "Polish"};
+    return categories;
+}
+
+class PublishedSurnameShape : public ::testing::TestWithParam<std::string> {
+protected:
+    static void SetUpTestSuite() { rows_ = testing::ReadBuiltPeople(QB_NAMES_DATABASE); }
+    static void TearDownTestSuite() { rows_.clear(); }
+    static std::map<std::string, std::vector<testing::BuiltPerson>> rows_;
+};
+
+std::map<std::string, std::vector<testing::BuiltPerson>> PublishedSurnameShape::rows_;
+
+// A fixed draw of `count` of the rows, the same on every machine: a partial
+// Fisher-Yates shuffle on the Mersenne Twister, whose output the standard fixes.
+std::vector<const testing::BuiltPerson*> FixedDraw(const std::vector<testing::BuiltPerson>& rows,
+                                                   std::size_t count) {
+    std::vector<const testing::BuiltPerson*> pointers;
+    for (const auto& row : rows) {
+        pointers.push_back(&row);
+    }
+    std::mt19937_64 random(20270105);
+    for (std::size_t i = 0; i < count && i < pointers.size(); ++i) {
+        const std::size_t j = i + static_cast<std::size_t>(random() % (pointers.size() - i));
+        std::swap(pointers[i], pointers[j]);
+    }
+    pointers.resize(std::min(count, pointers.size()));
+    return pointers;
+}
+
+bool EndsWithAny(const std::string& name, const std::vector<std::string>& endings) {
+    return std::any_of(endings.begin(), endings.end(), [&](const std::string& ending) {
+        return name.size() > ending.size() &&
+               name.compare(name.size() - ending.size(), ending.size(), ending) == 0;
+    });
+}
+
+TEST_P(PublishedSurnameShape, TheBuiltFileCarriesTheSurnamesInTheShapeOfThePublishedCount) {
+    const std::string category = GetParam();
+    bool malformed = false;
+    const auto published = ReadPublishedSurnames(NotesOf(category), malformed);
+    ASSERT_TRUE(published.has_value())
+        << "notes/" << category << ".md states no line \"" << kSurnameFiguresLead << "...\""
+        << (malformed ? " in the form the test reads" : "");
+    const auto& rows = rows_[category];
+    ASSERT_GE(rows.size(), 2000u) << category;
+
+    std::map<std::string, int> bearers;
+    for (const auto& row : rows) {
+        ++bearers[row.surname];
+    }
+    const auto top =
+        std::max_element(bearers.begin(), bearers.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
+    const double total = static_cast<double>(rows.size());
+    const double topPercent = 100.0 * top->second / total;
+    const double namedPercent = 100.0 * bearers[published->commonest] / total;
+    std::printf("%-10s commonest %s %.2f %%, %s %.2f %% (published %.2f %%)\n", category.c_str(),
+                top->first.c_str(), topPercent, published->commonest.c_str(), namedPercent,
+                published->sharePercent);
+    // Within a factor of 1.5 either way, for the named surname and for
+    // whichever the file makes commonest.
+    for (const auto& [name, percent] :
+         {std::pair<std::string, double>{published->commonest, namedPercent},
+          {top->first, topPercent}}) {
+        EXPECT_LE(percent, 1.5 * published->sharePercent) << category << " " << name;
+        EXPECT_GE(percent, published->sharePercent / 1.5) << category << " " << name;
+    }
+
+    const auto draw = FixedDraw(rows, 1000);
+    std::set<std::string> distinct;
+    int ending = 0;
+    for (const auto* row : draw) {
+        distinct.insert(row->surname);
+        ending += EndsWithAny(row->surname, published->endings) ? 1 : 0;
+    }
+    std::printf("%-10s %zu distinct surnames in 1,000 rows (published %d)\n", category.c_str(),
+                distinct.size(), published->distinct);
+    EXPECT_LE(static_cast<double>(distinct.size()), 1.25 * published->distinct) << category;
+    EXPECT_GE(static_cast<double>(distinct.size()), 0.75 * published->distinct) << category;
+    if (!published->endings.empty()) {
+        const double endingPercent = 100.0 * ending / static_cast<double>(draw.size());
+        std::printf("%-10s endings %.1f %% (published %.1f %%)\n", category.c_str(), endingPercent,
+                    published->endingsPercent);
+        EXPECT_NEAR(endingPercent, published->endingsPercent, 5.0) << category;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Categories, PublishedSurnameShape,
+                         ::testing::ValuesIn(CategoriesWithPublishedSurnames()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return info.param;
+                         });
+
+// A category whose notes state figures, or write the line in a form the test
+// cannot read, is among those checked: figures in the notes that no test
+// reads would drift from the file unseen.
+TEST(PublishedSurnames, EveryCategoryWhoseNotesStateSurnameFiguresIsChecked) {
+    const auto& checked = CategoriesWithPublishedSurnames();
+    std::vector<std::string> problems;
+    for (const auto& category : KnownCategories()) {
+        const std::string notes = NotesOf(category);
+        bool malformed = false;
+        const bool states = ReadPublishedSurnames(notes, malformed).has_value();
+        const bool listed = std::find(checked.begin(), checked.end(), category) != checked.end();
+        if (malformed) {
+            problems.push_back(category + ": the figures line is not in the form the test reads");
+        } else if (states != listed) {
+            problems.push_back(category + (states ? ": states figures but is not checked"
+                                                  : ": is checked but states no figures"));
+        }
+    }
+    EXPECT_TRUE(problems.empty()) << Lines(problems);
+}
+
+// A given name whose share of a generation-weighted list the notes estimate,
+// in one line of a fixed form, holds that share in the built file within a
+// factor of 1.5:
+//
+//   Given names of 1,000 women: Erzsébet 1.66 %
+TEST(PublishedGivenNames, EachGivenNameShareTheNotesStateHoldsInTheBuiltFile) {
+    static const std::regex line(
+        R"(^Given names of 1,000 (men|women): (.+) ([0-9]+(?:\.[0-9]+)?) %$)");
+    const auto people = testing::ReadBuiltPeople(QB_NAMES_DATABASE);
+    std::vector<std::string> problems;
+    int stated = 0;
+    for (const auto& category : KnownCategories()) {
+        std::stringstream lines(NotesOf(category));
+        for (std::string text; std::getline(lines, text);) {
+            std::smatch match;
+            if (text.rfind("Given names of 1,000 ", 0) != 0) {
+                continue;
+            }
+            if (!std::regex_match(text, match, line)) {
+                problems.push_back(category + ": \"" + text +
+                                   "\" is not in the form the test reads");
+                continue;
+            }
+            ++stated;
+            const std::string gender = match[1].str() == "men" ? "male" : "female";
+            const std::string name = match[2].str();
+            const double published = std::stod(match[3].str());
+            int rows = 0;
+            int bearers = 0;
+            const auto found = people.find(category);
+            for (const auto& person :
+                 found == people.end() ? std::vector<testing::BuiltPerson>{} : found->second) {
+                if (person.gender == gender) {
+                    ++rows;
+                    bearers += person.given == name ? 1 : 0;
+                }
+            }
+            const double percent = rows > 0 ? 100.0 * bearers / rows : 0.0;
+            std::printf("%-10s %-6s %s %.2f %% (the notes: %.2f %%)\n", category.c_str(),
+                        gender.c_str(), name.c_str(), percent, published);
+            if (percent > 1.5 * published || percent < published / 1.5) {
+                problems.push_back(category + " " + gender + " " + name + ": " +
+                                   std::to_string(percent) + " %, the notes " +
+                                   std::to_string(published) + " %");
+            }
+        }
+    }
+    EXPECT_GT(stated, 0);
     EXPECT_TRUE(problems.empty()) << Lines(problems);
 }
 
