@@ -37,13 +37,13 @@ build_packages=(cmake g++ make pkg-config qt6-base-dev libsqlite3-dev libsqlite3
 # compare; the build itself reads only the derived list.
 test_packages=(libgtest-dev xvfb xauth xclip x11-utils python3-xlib fonts-dejavu-core
     desktop-file-utils appstream dpkg-dev file python3 python3-pyatspi at-spi2-core dbus-daemon
-    openbox lintian time imagemagick wordnet-base)
+    openbox lintian time imagemagick wordnet-base python3-pytest)
 # The Windows build; Qt for Windows is built from Debian's qt6-base source
 # (dpkg-dev unpacks it) with Debian's Qt as the host tools. Its window tests
 # run on the real-window harness, which needs the X pieces of the tests.
 windows_packages=(cmake make ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     wine64 googletest qt6-base-dev dpkg-dev xz-utils wixl msitools fonts-wine fonts-dejavu-core python3
-    python3-fonttools xvfb xauth xclip python3-xlib openbox imagemagick)
+    python3-fonttools xvfb xauth xclip python3-xlib openbox imagemagick python3-pytest)
 # The start-up measurement's probe watches the X server through DAMAGE; the
 # generation benchmarks use Google Benchmark; the names-in-bulk one compares
 # with Debian's faker.

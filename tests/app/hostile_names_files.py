@@ -1,1162 +1,210 @@
-#!/usr/bin/python3
-"""Starts the real program on names files made to hurt it, one case at a time,
-each in a fresh working folder on a private X server, and uses it as a
-person would: reads the error box by copying it with Ctrl+C, presses
-"Generate Name", copies the name box, and closes the window. For every case
-it checks what was shown at start and after two clicks, that the window
-closed normally and the program ended with status 0, and that the folder
-holds exactly the bytes it held before (or what the engine's own recovery
-leaves, where the case says so). It prints one table row per case.
+"""Starts the real program on names files made to hurt it (the rows of
+tests/harness/hostile_cases.py), one case at a time, each in a fresh working
+folder on a private X server, and uses it as a person would: reads the error
+box by copying it with Ctrl+C, presses "Generate Name", copies the name box,
+and closes the window. For every case it checks what was shown at start and
+after two clicks, that the window closed normally and the program ended with
+status 0, and that the folder holds exactly the bytes it held before (or
+what the engine's own recovery leaves, where the case says so). It prints
+one table row per case, with the time each click took and the program's
+peak memory.
 
-    hostile_names_files.py PROGRAM MAKE_NAMES_FILE GROUP
-    hostile_names_files.py --list-groups
+    python3 -m pytest tests/app/hostile_names_files.py --program=PROGRAM \\
+        --maker=MAKE_NAMES_FILE --group=GROUP [--case=CASE]...
 
-GROUP is one of the keys of GROUPS below, which --list-groups prints. A case is one row of its group;
-what a row cannot say is a small function beside it.
+A group's cases share one desktop; a case that asks for a desktop of its own
+(another screen, a window manager) runs in a pytest of its own, since a
+process keeps to the first accessibility bus it reads. With
+--wine-prefix=TEMPLATE, PROGRAM is the Windows build's quillbrook.exe,
+started under Wine in a copy of the prefix TEMPLATE, and MAKE_NAMES_FILE a
+command that runs the Windows build of makeNamesFile there, so that the
+fixtures are written, and the lock held, by the same engine and under the
+same file locking as the program's; the window is worked by keyboard there
+(Windows' accessibility does not reach AT-SPI), and the rows are the
+group's cases that make sense on Windows.
 """
 
+import json
 import os
-import shutil
-import signal
-import struct
 import subprocess
 import sys
-import time
-from dataclasses import dataclass, field
 from pathlib import Path
-from typing import Callable, Optional
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
-
-from harness import (NativeProgram, Person, Session, WorkFolder, differences, drive,  # noqa: E402
-                     is_centred, snapshot, wait_until)
-from harness.names_file import SCHEMA  # noqa: E402
-from harness.tree import drawn_box_texts  # noqa: E402
-
-NAMES = "DurizeDodur.sqlite"
-ONE_ROW = "INSERT INTO RNames VALUES ('American', 'male', 'Ann', 'B', 'Lee');"
-# Enough rows to span many pages, so that damage in the middle is read.
-MANY_ROWS = """INSERT INTO RNames SELECT 'Dutch', 'male', 'Given' || n, 'B', 'Sur' || n
-    FROM (WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 20000)
-          SELECT n FROM r);"""
-
-OPEN_FAILED = "box:unable to open database file."
-ANN = "name:Ann Lee"
-NOTHING = "nothing"
-LOCKED = "box:database is locked."
-READ_ONLY_REPAIR = ("box:the names file needs repairing before it can be read, but it or its"
-                    " folder is read-only.")
-HOLDER = Path(__file__).resolve().parent / "hold_names_file.py"
-
-
-class SkipCase(Exception):
-    """Raised by a case's maker where this machine cannot set the case up."""
-
-
-def box(text):
-    return "box:" + text
-
-
-# ---- what a case's functions get ------------------------------------------------
-
-class Fixture:
-    """The case's working folder (`folder`), a folder of its own for anything
-    else (`aside`), and the tools to fill them."""
-
-    def __init__(self, folder, aside, maker, session):
-        self.folder = folder
-        self.aside = aside
-        self.maker = maker
-        self.session = session
-        self.names = folder / NAMES
-        self.helpers = []
-
-    def sql(self, statements, file=None, *options):
-        """Runs STATEMENTS on FILE (the names file unless given) with the
-        names-file maker; long texts travel on its standard input."""
-        target = str(file or self.names)
-        long = len(statements) > 100_000
-        subprocess.run([self.maker, *options, target, "-" if long else statements],
-                       input=statements.encode() if long else None, check=True,
-                       stdout=subprocess.DEVNULL)
-
-    def start_helper(self, *arguments, program=None):
-        """Starts the maker (or PROGRAM) in the background (to hold a lock,
-        say); the case waits for it before it ends."""
-        process = self.session.processes.start([*(program or [self.maker]), *arguments],
-                                               log=self.aside / "helper.log")
-        self.helpers.append(process)
-        return process
-
-    def start_holder(self, *arguments, ready):
-        """Starts hold_names_file.py with ARGUMENTS and waits until it says
-        READY; where it says it cannot, the case is skipped."""
-        self.start_helper(*arguments, program=[sys.executable, str(HOLDER)])
-        log = self.aside / "helper.log"
-        if not wait_for_text(log, ready, 5):
-            said = log.read_text().strip() if log.exists() else ""
-            if said.startswith("no lease"):
-                raise SkipCase(said)
-            raise RuntimeError(f"the holder did not start: {said}")
-
-
-@dataclass
-class Case:
-    name: str
-    make: Callable[[Fixture], Optional[Path]]
-    start: str
-    first: str
-    second: str
-    shape: Optional[int] = None              # item of "Specify given names:" chosen first
-    user: Optional[str] = None               # run the program as this user (needs root)
-    wait: float = 10                         # seconds a click may keep the program busy
-    between: Optional[Callable] = None       # (fixture, window) between the two clicks
-    after: Optional[Callable] = None         # (fixture) -> problem or None, instead of the
-    #                                          folder being compared with its state before
-    environment: dict = field(default_factory=dict)
-    session: dict = field(default_factory=dict)  # Session options: screen, window_manager
-    end: Optional[Callable] = None           # (app) -> exit status, instead of closing
-    status: int = 0                          # the exit status expected
-    windows: bool = True                     # also a case for the Windows build under Wine
-    windows_clicks: Optional[tuple] = None   # what the two clicks show there instead, where
-    #                                          the Windows engine rightly differs
-    linux: bool = True                       # also a case for the Linux build
-    check: Optional[Callable] = None         # (app) -> problem or None, once the window is up
-    key: Optional[str] = None                # the key that presses "Generate Name", focused
-    #                                          from the keyboard, instead of a click
-    drawn: Optional[str] = None              # what the box after the first click draws,
-    #                                          read from the accessibility tree
-    program: Optional[Callable] = None       # (fixture, program) -> the program file to
-    #                                          start instead, made before the folder's
-    #                                          state is taken
-    also: tuple = ()                         # what else each of the three may show (a race)
-    ready: Optional[Callable] = None         # (fixture) once the folder's state is taken,
-    #                                          before the program starts
-
-
-# ---- the cases --------------------------------------------------------------------
-
-def make_missing(f):
-    pass
-
-
-def make_empty(f):
-    f.names.write_bytes(b"")
-
-
-def make_text(f):
-    f.names.write_text("GivenName,Surname\nAnn,Lee\n")
-
-
-def make_directory(f):
-    f.names.mkdir()
-
-
-def make_fifo(f):
-    os.mkfifo(f.names)
-
-
-def make_device(f):
-    f.names.symlink_to("/dev/zero")
-
-
-def make_many(f):
-    f.sql(SCHEMA + MANY_ROWS)
-
-
-def make_truncated(f):
-    f.sql(SCHEMA + MANY_ROWS, f.aside / NAMES)
-    f.names.write_bytes((f.aside / NAMES).read_bytes()[:65536])
-
-
-def overwrite(path, offset, data):
-    with open(path, "r+b") as file:
-        file.seek(offset)
-        file.write(data)
-
-
-def make_corrupted(f):
-    make_many(f)
-    overwrite(f.names, 64 * 4096, b"\xff" * 4096)
-
-
-def make_page_count(f):
-    # The page count in the header (bytes 28 to 31) at its largest.
-    f.sql(SCHEMA + ONE_ROW)
-    overwrite(f.names, 28, b"\xff\xff\xff\xff")
-
-
-def make_page_size(f):
-    # The page size (bytes 16 and 17) not a power of two.
-    f.sql(SCHEMA + ONE_ROW)
-    overwrite(f.names, 16, b"\xff\xff")
-
-
-def make_unreadable(f):
-    f.sql(SCHEMA + ONE_ROW)
-    f.names.chmod(0o000)
-
-
-def make_read_only(f):
-    f.sql(SCHEMA + ONE_ROW)
-    f.names.chmod(0o444)
-
-
-def make_no_table(f):
-    f.sql("CREATE TABLE Names (GivenName TEXT);")
-
-
-def make_view(f):
-    f.sql("""CREATE TABLE People (s, g, f, m, l);
-        INSERT INTO People VALUES ('American', 'male', 'Ann', 'B', 'Lee');
-        CREATE VIEW RNames AS SELECT s AS NAME_SET, g AS GENDER, f AS GivenName,
-                                     m AS MiddleInitial, l AS Surname FROM People;""")
-
-
-def make_endless_view(f):
-    f.sql("""CREATE VIEW RNames AS
-        WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r)
-        SELECT 'American' AS NAME_SET, 'male' AS GENDER, 'Ann' AS GivenName,
-               'B' AS MiddleInitial, 'Lee' || n AS Surname FROM r;""")
-
-
-def make_unknown_function(f):
-    f.sql("""CREATE TABLE People (f); INSERT INTO People VALUES ('Ann');
-        CREATE VIEW RNames AS SELECT 'American' AS NAME_SET, 'male' AS GENDER,
-            shout(f) AS GivenName, '' AS MiddleInitial, '' AS Surname FROM People;""")
-
-
-def make_fts5(f):
-    f.sql("CREATE VIRTUAL TABLE RNames USING fts5(NAME_SET, GENDER, GivenName, MiddleInitial,"
-          " Surname);" + ONE_ROW)
-
-
-def without(columns, values):
-    """A maker of an RNames table of only COLUMNS, holding one row of VALUES."""
-    return lambda f: f.sql(f"CREATE TABLE RNames ({columns});"
-                           f" INSERT INTO RNames ({columns}) SELECT {values};")
-
-
-def make_numbers_and_blob(f):
-    f.sql(SCHEMA + "INSERT INTO RNames VALUES ('Welsh', 'male', 42, 2.5, X'4A6F');")
-
-
-def make_nulls(f):
-    f.sql(SCHEMA + "INSERT INTO RNames VALUES (NULL, 'male', NULL, NULL, NULL);")
-
-
-def make_bad_utf8(f):
-    f.sql(SCHEMA + """INSERT INTO RNames VALUES ('Welsh', 'male',
-        CAST(X'41C328FF' AS TEXT), 'B', CAST(X'4C65E2' AS TEXT));""")
-
-
-def make_markup_names(f):
-    # Mark-up in the names, and an image that would read from a FIFO if the
-    # text were ever taken for rich text.
-    os.mkfifo(f.folder / "pipe")
-    f.sql(SCHEMA + """INSERT INTO RNames VALUES ('Welsh', 'male',
-        '<b>Ann</b>', '<a href="file:///etc/passwd">B</a>', '<img src="pipe">');""")
-
-
-MARKUP_TABLE = '<img src="pipe"><a href="file:///etc/passwd">RNames</a>'
-MARKUP_NAMES = 'name:<b>Ann</b> <a href="file:///etc/passwd">B</a> <img src="pipe">'
-
-
-def make_markup_message(f):
-    os.mkfifo(f.folder / "pipe")
-    f.sql(f"""CREATE TABLE '{MARKUP_TABLE}' (x);
-        CREATE VIEW RNames AS SELECT * FROM '{MARKUP_TABLE}';
-        DROP TABLE '{MARKUP_TABLE}';""")
-
-
-def make_ten_megabytes(f):
-    f.sql(SCHEMA + """INSERT INTO RNames VALUES ('Welsh', 'male',
-        printf('%.*c', 10000000, 'a'), 'B', 'Lee');""")
-
-
-def make_generated_column(f):
-    f.sql("""CREATE TABLE RNames (NAME_SET, GENDER, MiddleInitial, Surname,
-            GivenName GENERATED ALWAYS AS (hex(zeroblob(200000000))) VIRTUAL);
-        INSERT INTO RNames VALUES ('Welsh', 'male', 'B', 'Lee');""")
-
-
-LONG_NAME = "n" * 900_000
-
-
-def make_long_message(f):
-    f.sql(f"CREATE TABLE {LONG_NAME} (x);"
-          f" CREATE VIEW RNames AS SELECT * FROM {LONG_NAME}; DROP TABLE {LONG_NAME};")
-
-
-def make_five_million(f):
-    f.sql(SCHEMA + """INSERT INTO RNames SELECT 'Dutch', 'male', 'Ann', 'B', 'Lee'
-        FROM (WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 5000000)
-              SELECT n FROM r);""")
-
-
-def make_locked(f):
-    f.sql(SCHEMA + ONE_ROW)
-    f.start_helper("--hold=4", str(f.names), "BEGIN EXCLUSIVE;")
-    if not wait_for_text(f.aside / "helper.log", "held", 5):
-        raise RuntimeError("the lock holder did not take the lock")
-
-
-def wait_for_text(path, text, seconds):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if path.exists() and text in path.read_text():
-            return True
-        time.sleep(0.05)
-    return False
-
-
-def wait_for_holder(f, window):
-    for helper in f.helpers:
-        f.session.processes.wait(helper, 30)
-
-
-def make_replaced(f):
-    f.sql(SCHEMA + ONE_ROW)
-    f.sql(SCHEMA + "INSERT INTO RNames VALUES ('American', 'male', 'Bea', 'C', 'Moss');",
-          f.aside / "other.sqlite")
-    (f.aside / "other.reference").write_bytes((f.aside / "other.sqlite").read_bytes())
-
-
-def replace_file(f, window):
-    # The next click asks for the given name only: the old file, still open,
-    # answers "Ann"; the new one would answer "Bea".
-    (f.aside / "other.sqlite").rename(f.names)
-    window.choose_shape(0)
-
-
-def only_names_file(f):
-    held = sorted(os.listdir(f.folder))
-    return None if held == [NAMES] else f"holds {' '.join(held)}"
-
-
-def replaced_folder(f):
-    if only_names_file(f):
-        return only_names_file(f)
-    if f.names.read_bytes() != (f.aside / "other.reference").read_bytes():
-        return "the new file changed"
-    return None
-
-
-def make_deleted(f):
-    f.sql(SCHEMA + ONE_ROW)
-
-
-def delete_file(f, window):
-    f.names.unlink()
-    window.choose_shape(0)
-
-
-def empty_folder(f):
-    held = sorted(os.listdir(f.folder))
-    return None if not held else f"holds {' '.join(held)}"
-
-
-def make_wal(f):
-    # Committed in WAL mode by a process that then died: the names are in the
-    # -wal file only, beside a database file that holds no table yet.
-    f.sql("PRAGMA journal_mode=WAL;" + SCHEMA + ONE_ROW, None, "--abandon")
-    if not (f.folder / (NAMES + "-wal")).stat().st_size:
-        raise RuntimeError("no -wal file was left")
-
-
-def make_wal_mode(f):
-    # In WAL mode but closed cleanly: nothing beside it.
-    f.sql("PRAGMA journal_mode=WAL;" + SCHEMA + ONE_ROW)
-    if (f.folder / (NAMES + "-wal")).exists():
-        raise RuntimeError("a -wal file was left")
-
-
-def make_hot_journal(f):
-    # A transaction that had written into the database file when its process
-    # died: a hot journal beside it holds the pages as they were committed.
-    f.sql(SCHEMA + ONE_ROW + """
-        INSERT INTO RNames SELECT 'Welsh', 'female', 'Padding', 'P', hex(randomblob(100))
-        FROM (WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 2000)
-              SELECT n FROM r);""")
-    committed = f.names.read_bytes()
-    (f.aside / "committed.reference").write_bytes(committed)
-    f.sql("""PRAGMA cache_size=2; BEGIN;
-        UPDATE RNames SET GivenName = 'Uncommitted', Surname = hex(randomblob(100));""",
-          None, "--abandon")
-    if not (f.folder / (NAMES + "-journal")).stat().st_size or f.names.read_bytes() == committed:
-        raise RuntimeError("no hot journal was left")
-
-
-def take_lease(f):
-    # A write lease, held for 4 s by the file's owner (or, as root, by a
-    # holder with CAP_LEASE) who ignores the kernel's call to let go. Only
-    # once the folder's state is taken: reading the file breaks a lease.
-    f.start_holder("lease", str(f.names), "4", ready="held")
-
-
-def hold_unshared(f):
-    # Opened by another program that shares it with nobody, for 4 s (only
-    # Windows has such opens). Only once the folder's state is taken, which
-    # reads the file.
-    f.start_helper("--hold-unshared=4", str(f.names))
-    if not wait_for_text(f.aside / "helper.log", "held", 5):
-        raise RuntimeError("the holder did not open the file")
-
-
-def make_fifo_beside(f):
-    f.sql(SCHEMA + ONE_ROW)
-    (f.aside / "names.reference").write_bytes(f.names.read_bytes())
-    os.mkfifo(f.aside / "fifo")
-
-
-def start_swapping(f):
-    # A FIFO swapped in and out under the names file's name all the time the
-    # program runs: the look at the name and the open that follows meet
-    # either, and a FIFO opened for reading would block for good. Only once
-    # the folder's state is taken, which reads the file.
-    f.start_holder("swap", str(f.names), str(f.aside / "fifo"), "60", ready="swapping")
-
-
-def swapped_back(f):
-    if only_names_file(f):
-        return only_names_file(f)
-    if f.names.read_bytes() != (f.aside / "names.reference").read_bytes():
-        return "the names file changed"
-    return None
-
-
-NOBODY = 65534
-
-
-def read_only(maker, *suffixes):
-    """A maker of MAKER's file, and of each of its side files SUFFIXES,
-    read-only, owned by root: the case runs the program as nobody."""
-    def make(f):
-        maker(f)
-        for suffix in ("", *suffixes):
-            Path(str(f.names) + suffix).chmod(0o444)
-    return make
-
-
-def wal_beside(shm=None, folder_mode=None, rows_in_wal=False):
-    """A maker of a WAL-mode file owned by nobody (who runs the program),
-    closed cleanly or with its rows only in a -wal; beside it no -shm, a
-    -shm of root's, SHM being its permissions, or "link" for a link to a
-    file elsewhere; the folder's permissions FOLDER_MODE."""
-    def make(f):
-        (make_wal if rows_in_wal else make_wal_mode)(f)
-        for path in (f.names, *(Path(str(f.names) + suffix) for suffix in ("-wal", "-shm"))):
-            if path.exists():
-                os.chown(path, NOBODY, -1)
-        side = Path(str(f.names) + "-shm")
-        # Without a -shm of its own, as a folder copied elsewhere holds it.
-        side.unlink(missing_ok=True)
-        if shm == "link":
-            (f.aside / "elsewhere").write_bytes(bytes(32768))
-            side.symlink_to(f.aside / "elsewhere")
-        elif shm is not None:
-            side.write_bytes(bytes(32768))
-            side.chmod(shm)
-        if folder_mode is not None:
-            os.chown(f.folder, NOBODY, -1)
-            f.folder.chmod(folder_mode)
-    return make
-
-
-def rolled_back_folder(f):
-    if only_names_file(f):
-        return only_names_file(f)
-    if f.names.read_bytes() != (f.aside / "committed.reference").read_bytes():
-        return "not the last committed state"
-    return None
-
-
-# ---- the bounds: statements, side files, paths, the engine's library -----------------
-
-FAN_OUT_SCRIPT = Path(__file__).resolve().parents[1] / "names" / "make_fan_out_names_file.py"
-
-
-def make_fan_out(f):
-    # 12 KB whose view stands for 65,536 SELECTs while the engine compiles.
-    subprocess.run(["/usr/bin/python3", str(FAN_OUT_SCRIPT), str(f.names)], check=True)
-
-
-def close_while_busy(app):
-    """Clicks "Generate Name" and closes the window while the statement runs;
-    the exit status."""
-    window = drive(app, Person(app.display))
-    window.generate()
-    # The statement takes a quarter of a second once the engine has read the
-    # views, a second the first time.
-    time.sleep(0.05)
-    return app.close_and_wait(30)
-
-
-def make_many_views(f):
-    # 65,536 views, which the engine reads, on its virtual machine, before it
-    # compiles the first statement, filing each name in a hash table of at
-    # most 64 chains. Each name is a run of 16 blocks, each "aogaaaa" or
-    # "saazqlo": two blocks that leave the engine's name hash the same, in
-    # its older and newer forms alike, so every name lands in one chain under
-    # one hash, and filing one compares it with every name filed before,
-    # through their shared 100-character beginning. Reading them all took
-    # the engine 200 s on a 15-core machine at light load, twenty times the
-    # time bound, whatever the build; at the bound it holds a fifth of them,
-    # far from its 64 MiB heap limit.
-    start = "'" + "v" * 100 + "'"
-    f.sql(SCHEMA + ONE_ROW + f"""PRAGMA writable_schema = ON;
-        INSERT INTO sqlite_schema (type, name, tbl_name, rootpage, sql)
-        SELECT 'view', s, s, 0, 'CREATE VIEW ' || s || ' AS SELECT 1'
-        FROM (WITH RECURSIVE v(k, s) AS (
-                  SELECT 0, {start}
-                  UNION ALL
-                  SELECT k + 1, s || block
-                  FROM v, (SELECT 'aogaaaa' AS block UNION ALL SELECT 'saazqlo')
-                  WHERE k < 16)
-              SELECT s FROM v WHERE k = 16);""")
-
-
-def view_over_one_name(given_name, source="People"):
-    """A maker of an RNames view over a table holding Ann Lee, whose GivenName
-    is GIVEN_NAME, read from SOURCE."""
-    return lambda f: f.sql(f"""CREATE TABLE People (s, g, f, m, l);
-        INSERT INTO People VALUES ('American', 'male', 'Ann', 'B', 'Lee');
-        CREATE VIRTUAL TABLE Indexed USING fts5(s, g, f, m, l);
-        INSERT INTO Indexed VALUES ('American', 'male', 'Ann', 'B', 'Lee');
-        CREATE VIEW RNames AS SELECT s AS NAME_SET, g AS GENDER, {given_name} AS GivenName,
-                                     m AS MiddleInitial, l AS Surname FROM {source};""")
-
-
-def make_deep_expression(f):
-    view_over_one_name("f" + " || ''" * 200)(f)
-
-
-def make_wide_compound(f):
-    f.sql(SCHEMA + ONE_ROW + "ALTER TABLE RNames RENAME TO People; CREATE VIEW RNames AS "
-          + " UNION ALL ".join(["SELECT * FROM People"] * 101) + ";")
-
-
-def make_many_choices(f):
-    view_over_one_name("CASE f " + " ".join(["WHEN 'Bo' THEN 'x'"] * 40000) + " ELSE f END")(f)
-
-
-def beside(suffix, kind, wal_mode=False):
-    """A maker of a good names file with a side file SUFFIX that is KIND."""
-    def make(f):
-        f.sql(("PRAGMA journal_mode=WAL;" if wal_mode else "") + SCHEMA + ONE_ROW)
-        side = Path(str(f.names) + suffix)
-        if kind == "fifo":
-            os.mkfifo(side)
-        elif kind == "folder":
-            side.mkdir()
-        else:
-            side.symlink_to("/dev/zero")
-    return make
-
-
-def make_long_path(f):
-    # A working folder 3,000 bytes deep, six times the engine's own limit on
-    # a file's name; the file is made aside, where that limit does not bite.
-    deep = f.folder
-    for _ in range(15):
-        deep = deep / ("d" * 199)
-        deep.mkdir()
-        deep.chmod(0o755)
-    f.sql(SCHEMA + ONE_ROW, f.aside / NAMES)
-    (deep / NAMES).write_bytes((f.aside / NAMES).read_bytes())
-    return deep
-
-
-def make_link(f):
-    f.sql(SCHEMA + ONE_ROW, f.folder / "real.sqlite")
-    f.names.symlink_to("real.sqlite")
-
-
-def make_imposter_library(f):
-    # A library under the engine's name beside the names file, and a search
-    # path whose empty entry stands for the working folder.
-    f.sql(SCHEMA + ONE_ROW)
-    shutil.copyfile("/lib/x86_64-linux-gnu/libm.so.6", f.folder / "libsqlite3.so.0")
-
-
-def plugins_in(*places, flat=False):
-    """Ann Lee, and fake Qt plugins of every kind (from the build's folder in
-    QUILLBROOK_FAKE_QT_PLUGINS) in each of PLACES in the working folder, "."
-    the folder itself: each kind in <kind>/ as in Qt's plugin folders, or
-    all side by side if FLAT, as in a platform plugin folder. Each writes a
-    file beside itself the moment it is loaded, which the folder's
-    comparison finds; the platform one would keep the program from
-    starting."""
-    def make(f):
-        f.sql(SCHEMA + ONE_ROW)
-        for place in places:
-            place_plugins(f.folder / place, flat)
-    return make
-
-
-def place_plugins(folder, flat=False):
-    for plugin in Path(os.environ["QUILLBROOK_FAKE_QT_PLUGINS"]).glob("*/*.so"):
-        target = folder if flat else folder / plugin.parent.name
-        target.mkdir(parents=True, exist_ok=True)
-        shutil.copyfile(plugin, target / plugin.name)
-
-
-def beside_plugins(f, program):
-    # A copy of the program in a folder of the working folder, the fake
-    # plugins beside it: Qt adds the program's folder to its plugin folders.
-    folder = f.folder / "bin"
-    folder.mkdir()
-    shutil.copy2(program, folder / "quillbrook")
-    place_plugins(folder)
-    return folder / "quillbrook"
-
-
-def make_super_journal(f):
-    # A journal beside the names file that names a file of the user's, kept
-    # aside, as the super-journal of a transaction over several databases.
-    f.sql(SCHEMA + ONE_ROW)
-    precious = f.aside / "letter.txt"
-    precious.write_text("words the engine would read as the names of journals\n")
-    page, magic = 4096, bytes.fromhex("d9d505f920a163d7")
-    header = magic + struct.pack(">IIIII", 0, 0x12345678, f.names.stat().st_size // page, 512,
-                                 page)
-    name = str(precious).encode()
-    record = (struct.pack(">I", 0x40000000 // page + 1) + name
-              + struct.pack(">II", len(name), sum(name)) + magic)
-    Path(str(f.names) + "-journal").write_bytes(header.ljust(512, b"\0") + record)
-
-
-def letter_kept(f):
-    if not (f.aside / "letter.txt").exists():
-        return "the file the journal named was deleted"
-    return only_names_file(f)
-
-
-LODZ = "Łódź"
-
-
-def make_non_ascii_message(f):
-    f.sql(f"""CREATE TABLE "{LODZ}" (x); CREATE VIEW RNames AS SELECT * FROM "{LODZ}";
-        DROP TABLE "{LODZ}";""")
-
-
-def make_message_of(length):
-    """A file whose box reads "no such table: main.nnn…n." in LENGTH characters."""
-    name = "n" * (length - len("no such table: main.") - len("."))
-    message = f"no such table: main.{name}."
-    assert len(message) == length
-
-    def make(f):
-        f.sql(f"CREATE TABLE {name} (x); CREATE VIEW RNames AS SELECT * FROM {name};"
-              f" DROP TABLE {name};")
-    return make, message
-
-
-MESSAGE_OF_1000 = make_message_of(1000)
-MESSAGE_OF_1001 = make_message_of(1001)
-
-
-def signalled(number):
-    """An end that sends the program signal NUMBER; the exit status."""
-    def end(app):
-        os.kill(app.pid, number)
-        return app.wait_exit(30)
-    return end
-
-
-def signalled_while_busy(number):
-    """An end that presses "Generate Name", waits until the statement runs,
-    and sends the program signal NUMBER;
-    the exit status, or None if it still runs 3 s later: the statement
-    alone would hold it up to 10 s."""
-    def end(app):
-        drive(app, Person(app.display)).generate()
-        if not wait_until(app.busy, 5):
-            raise RuntimeError("the press never started a statement")
-        os.kill(app.pid, number)
-        return app.wait_exit(3)
-    return end
-
-
-def make_one_name(f):
-    f.sql(SCHEMA + ONE_ROW)
-
-
-def make_endless_for_women(f):
-    # Ann Lee for "Male", instantly; for "Female" a recursive view that never
-    # ends, which runs until the statement's time bound stops it.
-    f.sql("""CREATE TABLE People (s, g, f, m, l);
-        INSERT INTO People VALUES ('American', 'male', 'Ann', 'B', 'Lee');
-        CREATE VIEW RNames AS
-            SELECT s AS NAME_SET, g AS GENDER, f AS GivenName, m AS MiddleInitial,
-                   l AS Surname FROM People
-            UNION ALL
-            SELECT * FROM (WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r)
-                           SELECT 'American', 'female', 'Bea', 'C', 'Moss' || n FROM r);""")
-
-
-def proc_status(pid, field):
-    """The field FIELD of /proc/PID/status ("" once the process is reaped)."""
-    try:
-        for line in Path(f"/proc/{pid}/status").read_text().splitlines():
-            if line.startswith(field + ":"):
-                return line.split(":", 1)[1].strip()
-    except OSError:
-        pass
-    return ""
-
-
-def catches(pid, number):
-    """Whether process PID has a handler of its own for signal NUMBER."""
-    return bool(int(proc_status(pid, "SigCgt") or "0", 16) & (1 << (number - 1)))
-
-
-def signalled_twice_while_busy(number):
-    """An end that asks for a woman's name, which the endless part of the view
-    keeps the program busy with, and sends it signal NUMBER twice meanwhile.
-    The first is taken in: its handler gives the three signals their default
-    effect again, stops the statement and has the window close. The moment
-    the handler has run, the program is held (SIGSTOP), so that it cannot
-    end by itself before the second comes, and let go once the second is
-    there: with no handler left to take it, the second ends the program, as
-    the signal does by default, before the program does anything more. The
-    exit status, or what went wrong."""
-    def end(app):
-        window = drive(app, Person(app.display))
-        window.choose_gender(1)
-        window.generate()
-        # The click arms the window's timer, whose tick runs the statement.
-        if not wait_until(app.busy, 5):
-            return "none: the press never started a statement"
-        os.kill(app.pid, number)
-        handled = wait_until(lambda: not catches(app.pid, number), 2, interval=0.0002)
-        os.kill(app.pid, signal.SIGSTOP)
-        state = wait_until(lambda: proc_status(app.pid, "State")[:1] in ("T", "Z"), 2) and \
-            proc_status(app.pid, "State")
-        if not handled or not state.startswith("T"):
-            os.kill(app.pid, signal.SIGCONT)
-            status = app.wait_exit(15)
-            return (f"{status}: " + ("its handler stayed after the first signal" if not handled
-                                     else f"it was {state} before the second signal"))
-        os.kill(app.pid, number)
-        os.kill(app.pid, signal.SIGCONT)
-        status = app.wait_exit(2)
-        if status is None:
-            app.stop()
-            return "none: it lived on after the second signal"
-        return status
-    return end
-
-
-def answers_pings_while_busy(app):
-    """An end that asks for a woman's name, whose statement the endless half
-    of the view runs to its 10 s bound, and meanwhile sends the window a
-    _NET_WM_PING every quarter of a second for 4 s, as a window manager does
-    to tell whether a window is alive: each must be answered within 1 s, where
-    the statement alone would hold the answer back until it stops. A click on
-    "Specific Categories:" still during the statement must not be taken then
-    (the accessibility tree, which the window still answers, shows the radio
-    button unchecked half a second later). Then the statement must still end
-    in its box, and the close end the program. The exit status, or what went
-    wrong."""
-    window = drive(app, Person(app.display))
-    window.choose_gender(1)
-    window.generate()
-    if not wait_until(app.busy, 5):
-        return "none: the press never started a statement"
-    unanswered = []
-    for ping in range(16):
-        sent = time.monotonic()
-        if not app.responds(timeout=1):
-            unanswered.append(ping + 1)
-        time.sleep(max(0.0, 0.25 - (time.monotonic() - sent)))
-    if unanswered:
-        app.settle(15)
-        app.stop()
-        return f"none: pings {unanswered} of 16 went unanswered for 1 s"
-    if not app.busy():
-        return "none: the statement had ended before the last ping"
-    specific = app.tree().control("radio button", name="Specific Categories:")
-    window.person.click(specific.point())
-    time.sleep(0.5)
-    taken = specific.has_state("CHECKED")
-    if not app.busy():
-        return "none: the statement had ended before the click was looked at"
-    if taken:
-        app.settle(15)
-        app.stop()
-        return "none: a click during the statement was taken while it ran"
-    shown, _ = observe(app, window, box("interrupted."), 15)
-    if shown != box("interrupted."):
-        app.stop()
-        return f"none: after the statement the window showed '{short(shown)}'"
-    return close_window(app)
-
-
-def placed_on_screen(app, scale=1.0):
-    """A problem if the window's frame is not where it belongs: centred on the
-    screen where it fits, its top-left corner on the screen where not."""
-    x, y, width, height = app.geometry()
-    left, right, top, bottom = (app.display.numbers_property(app.main_window(),
-                                                             "_NET_FRAME_EXTENTS")
-                                or [0, 0, 0, 0])
-    frame = (x - left, y - top, width + left + right, height + top + bottom)
-    screen = app.display.screen_size()
-    for axis, start, length, room in (("x", frame[0], frame[2], screen[0]),
-                                      ("y", frame[1], frame[3], screen[1])):
-        if length <= room and not is_centred(start, length, room, scale):
-            return f"frame {frame} not centred on {screen[0]}x{screen[1]} ({axis})"
-        # Whole pixels at a fractional scale may leave the corner a pixel in.
-        if length > room and not 0 <= start <= 2:
-            return f"frame {frame} taller or wider than {screen[0]}x{screen[1]}, at {axis}={start}"
-    return None
-
-
-WORK_AREA = (100, 60, 924, 580)
-
-
-def make_one_name_beside_panels(f):
-    # The area that panels at the left and the top of a 1024x640 screen
-    # leave, as a desktop publishes it (a window manager from the panels'
-    # struts) in _NET_WORKAREA on the root window: the window fits its width,
-    # not its height.
-    f.sql(SCHEMA + ONE_ROW)
-    # The command-line program meets the same names file without a desktop.
-    display = getattr(f.session, "display_name", None)
-    if display:
-        subprocess.run(["xprop", "-root", "-f", "_NET_WORKAREA", "32c", "-set", "_NET_WORKAREA",
-                        ", ".join(map(str, WORK_AREA))],
-                       env={**os.environ, "DISPLAY": display}, check=True)
-
-
-def placed_on_work_area(app):
-    """A problem if the window (framed by no window manager) is not centred
-    across the work area, with its top on the work area's top edge, which is
-    where it goes when it is taller than the area."""
-    x, y, width, height = app.geometry()
-    left, top, room_across, room_down = WORK_AREA
-    if height <= room_down or width >= room_across:
-        return f"the case needs a window taller than {room_down} and narrower than {room_across}"
-    if not is_centred(x - left, width, room_across) or y != top:
-        return f"window {width}x{height} at {x},{y}, not centred across {WORK_AREA} at its top"
-    return None
-
-
-def on_screen(size, scale=None, window_manager=False):
-    name = f"screen_{size}" + (f"_scale_{scale}" if scale else "") + \
-        ("_openbox" if window_manager else "")
-    # The name box may lie below the screen's edge: the keyboard reaches it.
-    return Case(name, make_one_name, NOTHING, ANN, ANN,
-                check=lambda app: placed_on_screen(app, scale or 1.0), key="space",
-                environment={"QT_SCALE_FACTOR": str(scale)} if scale else {},
-                session={"screen": size, "window_manager": window_manager}, windows=False)
-
-
-GROUPS = {
-    "files": [
-        Case("missing", make_missing, OPEN_FAILED, OPEN_FAILED, OPEN_FAILED, after=empty_folder),
-        Case("empty", make_empty, NOTHING, box("no such table: RNames."),
-             box("no such table: RNames.")),
-        Case("text", make_text, NOTHING, box("file is not a database."),
-             box("file is not a database.")),
-        Case("directory", make_directory, OPEN_FAILED, OPEN_FAILED, OPEN_FAILED),
-        # Windows has no FIFOs or device files, and Wine runs as one user.
-        Case("fifo", make_fifo, OPEN_FAILED, OPEN_FAILED, OPEN_FAILED, windows=False),
-        Case("device", make_device, OPEN_FAILED, OPEN_FAILED, OPEN_FAILED, windows=False),
-        Case("truncated", make_truncated, NOTHING, box("database disk image is malformed."),
-             box("database disk image is malformed.")),
-        Case("corrupted", make_corrupted, NOTHING, box("database disk image is malformed."),
-             box("database disk image is malformed.")),
-        Case("page_count", make_page_count, NOTHING, box("database disk image is malformed."),
-             box("database disk image is malformed.")),
-        Case("page_size", make_page_size, NOTHING, box("file is not a database."),
-             box("file is not a database.")),
-        Case("unreadable", make_unreadable, OPEN_FAILED, OPEN_FAILED, OPEN_FAILED,
-             user="nobody", windows=False),
-        Case("read_only", make_read_only, NOTHING, ANN, ANN, user="nobody", windows=False),
-    ],
-    "tables": [
-        Case("no_table", make_no_table, NOTHING, box("no such table: RNames."),
-             box("no such table: RNames.")),
-        Case("view", make_view, NOTHING, ANN, ANN),
-        Case("unknown_function", make_unknown_function, NOTHING,
-             box("no such function: shout."), box("no such function: shout.")),
-        Case("fts5", make_fts5, NOTHING, ANN, ANN),
-        Case("no_given_name", without("NAME_SET, GENDER, MiddleInitial, Surname",
-                                      "'x', 'male', 'B', 'Lee'"),
-             NOTHING, box("Field 'GivenName' not found."), box("Field 'GivenName' not found."),
-             shape=0),
-        Case("no_surname", without("NAME_SET, GENDER, GivenName, MiddleInitial",
-                                   "'x', 'male', 'Ann', 'B'"),
-             NOTHING, box("Field 'Surname' not found."), box("Field 'Surname' not found."),
-             shape=1),
-        Case("no_names", without("NAME_SET, GENDER, MiddleInitial", "'x', 'male', 'B'"),
-             NOTHING, box("Field 'GivenName' not found."), box("Field 'GivenName' not found.")),
-        Case("no_middle_initial", without("NAME_SET, GENDER, GivenName, Surname",
-                                          "'x', 'male', 'Ann', 'Lee'"),
-             NOTHING, box("Field 'MiddleInitial' not found."),
-             box("Field 'MiddleInitial' not found."), shape=3),
-        Case("no_gender", without("NAME_SET, GivenName, MiddleInitial, Surname",
-                                  "'x', 'Ann', 'B', 'Lee'"),
-             NOTHING, box("no such column: GENDER."), box("no such column: GENDER.")),
-        Case("no_name_set", without("GENDER, GivenName, MiddleInitial, Surname",
-                                    "'male', 'Ann', 'B', 'Lee'"),
-             NOTHING, ANN, ANN),
-    ],
-    "values": [
-        Case("numbers_and_blob", make_numbers_and_blob, NOTHING, "name:42 2.5 Jo",
-             "name:42 2.5 Jo", shape=3),
-        Case("nulls", make_nulls, NOTHING, "name:  ", "name:  ", shape=3),
-        Case("bad_utf8", make_bad_utf8, NOTHING, "name:A\ufffd(\ufffd Le\ufffd",
-             "name:A\ufffd(\ufffd Le\ufffd"),
-        Case("markup_names", make_markup_names, NOTHING, MARKUP_NAMES, MARKUP_NAMES, shape=3),
-        Case("markup_message", make_markup_message, NOTHING,
-             box(f"no such table: main.{MARKUP_TABLE}."),
-             box(f"no such table: main.{MARKUP_TABLE}.")),
-        Case("ten_megabytes", make_ten_megabytes, NOTHING, box("string or blob too big."),
-             box("string or blob too big.")),
-        Case("generated_column", make_generated_column, NOTHING, box("string or blob too big."),
-             box("string or blob too big.")),
-        Case("long_message", make_long_message, NOTHING,
-             box(f"no such table: main.{LONG_NAME}."), box(f"no such table: main.{LONG_NAME}.")),
-    ],
-    "heavy": [
-        Case("endless_view", make_endless_view, NOTHING, box("interrupted."),
-             box("interrupted."), wait=20),
-        Case("five_million", make_five_million, NOTHING, ANN, ANN, wait=15),
-    ],
-    "bounds": [
-        Case("fan_out", make_fan_out, NOTHING, box("out of memory."), box("out of memory."),
-             wait=15),
-        Case("fan_out_closed_meanwhile", make_fan_out, NOTHING, box("out of memory."),
-             box("out of memory."), wait=15, end=close_while_busy),
-        Case("many_views", make_many_views, NOTHING, box("interrupted."), box("interrupted."),
-             wait=20),
-        Case("deep_expression", make_deep_expression, NOTHING,
-             box("malformed database schema (RNames) - Expression tree is too large"
-                 " (maximum depth 200)"),
-             box("malformed database schema (RNames) - Expression tree is too large"
-                 " (maximum depth 200)")),
-        Case("wide_compound", make_wide_compound, NOTHING,
-             box("malformed database schema (RNames) - too many terms in compound SELECT."),
-             box("malformed database schema (RNames) - too many terms in compound SELECT.")),
-        Case("many_choices", make_many_choices, NOTHING, box("out of memory."),
-             box("out of memory.")),
-        Case("view_over_pragma",
-             view_over_one_name("(SELECT name FROM pragma_table_info('People') WHERE cid = 2)"),
-             NOTHING, box('unsafe use of virtual table "pragma_table_info"'),
-             box('unsafe use of virtual table "pragma_table_info"')),
-        # The Windows build's SQLite 3.53 counts FTS5 as harmless in a view.
-        Case("view_over_fts5", view_over_one_name("f", "Indexed"), NOTHING,
-             box('unsafe use of virtual table "Indexed"'),
-             box('unsafe use of virtual table "Indexed"'), windows_clicks=(ANN, ANN)),
-        Case("fifo_journal", beside("-journal", "fifo"), NOTHING, OPEN_FAILED, OPEN_FAILED,
-             windows=False),
-        # Windows' engine takes an entry of no bytes, as a folder is, for no
-        # journal at all, and never opens it.
-        Case("folder_journal", beside("-journal", "folder"), NOTHING, OPEN_FAILED, OPEN_FAILED,
-             windows_clicks=(ANN, ANN)),
-        Case("device_journal", beside("-journal", "device"), NOTHING, OPEN_FAILED, OPEN_FAILED,
-             windows=False),
-        Case("fifo_wal", beside("-wal", "fifo", True), NOTHING, OPEN_FAILED, OPEN_FAILED,
-             windows=False),
-        Case("fifo_shm", beside("-shm", "fifo", True), NOTHING, OPEN_FAILED, OPEN_FAILED,
-             windows=False),
-        Case("device_shm", beside("-shm", "device", True), NOTHING, OPEN_FAILED, OPEN_FAILED,
-             windows=False),
-        Case("super_journal", make_super_journal, NOTHING, OPEN_FAILED, ANN, after=letter_kept,
-             windows=False),
-        Case("long_path", make_long_path, NOTHING, ANN, ANN, windows=False),
-        Case("link", make_link, NOTHING, ANN, ANN, windows=False),
-        Case("imposter_library", make_imposter_library, NOTHING, ANN, ANN,
-             environment={"LD_LIBRARY_PATH": ":"}, windows=False),
-        # Qt's plugins come from the system's Qt alone: not from the working
-        # folder on a relative plugin path, nor from beside the program.
-        Case("plugins_on_relative_path", plugins_in(".", "plugins"), NOTHING, ANN, ANN,
-             environment={"QT_PLUGIN_PATH": ":.:plugins"}, windows=False),
-        Case("platform_plugin_on_relative_path", plugins_in("qpa", flat=True), NOTHING, ANN,
-             ANN, environment={"QT_QPA_PLATFORM_PLUGIN_PATH": "qpa"}, windows=False),
-        Case("plugins_beside_program", make_one_name, NOTHING, ANN, ANN,
-             program=beside_plugins, windows=False),
-        Case("non_ascii_message", make_non_ascii_message, NOTHING,
-             box(f"no such table: main.{LODZ}."), box(f"no such table: main.{LODZ}.")),
-        # The box draws a message of up to 1,000 characters whole, and cuts a
-        # longer one to 1,000 and "…"; a copy gives the whole message.
-        Case("message_of_1000", MESSAGE_OF_1000[0], NOTHING, box(MESSAGE_OF_1000[1]),
-             box(MESSAGE_OF_1000[1]), drawn=MESSAGE_OF_1000[1], windows=False),
-        Case("message_of_1001", MESSAGE_OF_1001[0], NOTHING, box(MESSAGE_OF_1001[1]),
-             box(MESSAGE_OF_1001[1]), drawn=MESSAGE_OF_1001[1][:1000] + "\u2026",
-             windows=False),
-    ],
-    "keys_and_signals": [
-        Case("return_key", make_one_name, NOTHING, ANN, ANN, key="Return"),
-        Case("keypad_enter", make_one_name, NOTHING, ANN, ANN, key="KP_Enter"),
-        Case("sigterm", make_wal, NOTHING, ANN, ANN, end=signalled(signal.SIGTERM),
-             after=only_names_file, windows=False),
-        Case("sigint", make_wal, NOTHING, ANN, ANN, end=signalled(signal.SIGINT),
-             after=only_names_file, windows=False),
-        Case("sighup", make_wal, NOTHING, ANN, ANN, end=signalled(signal.SIGHUP),
-             after=only_names_file, windows=False),
-        Case("sigterm_while_busy", make_endless_view, NOTHING, box("interrupted."),
-             box("interrupted."), wait=20, end=signalled_while_busy(signal.SIGTERM),
-             windows=False),
-        Case("sigterm_twice_while_busy", make_endless_for_women, NOTHING, ANN, ANN,
-             end=signalled_twice_while_busy(signal.SIGTERM), status=-signal.SIGTERM,
-             windows=False),
-        Case("pinged_while_busy", make_endless_for_women, NOTHING, ANN, ANN,
-             end=answers_pings_while_busy, session={"window_manager": True}, windows=False),
-    ],
-    "screens": [
-        on_screen(size, scale, window_manager)
-        for size, scale in (("640x480", None), ("800x600", None), ("1024x768", 1.5),
-                            ("1920x1080", 3))
-        for window_manager in (False, True)
-    ] + [
-        # Fractional scales under a window manager, whose frame is whole
-        # device pixels and so a fraction of the program's own pixels: openbox
-        # draws 1 px at the left and 20 px at the top, which round down at
-        # 1.75 (20 / 1.75 = 11.43) and at 2.5 (1 / 2.5 = 0.4), so that a frame
-        # placed by rounding alone would start at -1 on the screen.
-        on_screen(size, scale, window_manager=True)
-        for size, scale in (("640x480", 1.25), ("800x600", 1.75), ("640x480", 2.5))
-    ] + [
-        Case("work_area_beside_panels", make_one_name_beside_panels, NOTHING, ANN, ANN,
-             check=placed_on_work_area, key="space", session={"screen": "1024x640"},
-             windows=False),
-    ],
-    "changes": [
-        Case("locked", make_locked, NOTHING, box("database is locked."), ANN,
-             between=wait_for_holder),
-        Case("replaced", make_replaced, NOTHING, ANN, "name:Ann", between=replace_file,
-             after=replaced_folder),
-        Case("deleted", make_deleted, NOTHING, ANN, "name:Ann", between=delete_file,
-             after=empty_folder),
-        Case("wal_mode", make_wal_mode, NOTHING, ANN, ANN),
-        Case("wal", make_wal, NOTHING, ANN, ANN, after=only_names_file),
-        Case("hot_journal", make_hot_journal, NOTHING, ANN, ANN, after=rolled_back_folder),
-        # Where the open at start failed, a click only opens the file; the
-        # next one reads.
-        Case("leased", make_one_name, LOCKED, LOCKED, NOTHING, ready=take_lease,
-             between=wait_for_holder, windows=False),
-        Case("held_unshared", make_one_name, LOCKED, LOCKED, NOTHING, ready=hold_unshared,
-             between=wait_for_holder, linux=False),
-        Case("fifo_swapped", make_fifo_beside, NOTHING, ANN, ANN, also=(OPEN_FAILED, NOTHING),
-             ready=start_swapping, wait=3, after=swapped_back, windows=False),
-        # WAL-mode files beside which the engine may not make, use or remove
-        # its -wal and -shm: the folder is left as it was.
-        Case("wal_mode_read_only", read_only(make_wal_mode), NOTHING, ANN, ANN, user="nobody",
-             windows=False),
-        Case("wal_read_only", read_only(make_wal, "-wal"), NOTHING, ANN, ANN, user="nobody",
-             windows=False),
-        Case("wal_mode_read_only_folder", wal_beside(folder_mode=0o555), NOTHING, ANN, ANN,
-             user="nobody", windows=False),
-        Case("wal_read_only_folder", wal_beside(folder_mode=0o555, rows_in_wal=True), NOTHING,
-             ANN, ANN, user="nobody", windows=False),
-        Case("wal_mode_shm_of_root", wal_beside(shm=0o644), NOTHING, ANN, ANN, user="nobody",
-             windows=False),
-        Case("wal_mode_shm_of_root_unreadable", wal_beside(shm=0o600), NOTHING, ANN, ANN,
-             user="nobody", windows=False),
-        Case("wal_shm_of_root", wal_beside(shm=0o644, rows_in_wal=True), NOTHING, ANN, ANN,
-             user="nobody", windows=False),
-        Case("wal_mode_shm_link", wal_beside(shm="link"), NOTHING, ANN, ANN, user="nobody",
-             windows=False),
-        Case("hot_journal_read_only", read_only(make_hot_journal, "-journal"), NOTHING,
-             READ_ONLY_REPAIR, READ_ONLY_REPAIR, user="nobody", windows=False),
-    ],
-}
-
-
-# ---- running one case ---------------------------------------------------------------
-
-def short(text):
-    flat = text.replace("\n", " ")
-    if len(flat) > 70:
-        flat = f"{flat[:60]}… ({len(text)} characters)"
-    return flat.replace("|", "\\|")
-
-
-def observe(app, window, expected, seconds):
-    """Waits up to SECONDS for the program to settle and returns what it shows,
-    in the form EXPECTED is given in: "box:TEXT" for an error box (read by
-    copying it, then closed), "name:TEXT" for the name box, "nothing" for
-    neither, or "busy" if the program never settled; and how many
-    milliseconds that took. What a press brings may come late: a window
-    manager maps a box a moment after the program asked, and on a busy
-    machine the press's timer may tick only after the first pings were
-    answered, so a box or a name still to come is waited for until SECONDS
-    have passed."""
-    started = time.monotonic()
-    deadline = started + seconds
-    settled = app.settle(seconds)
-    took_ms = round((time.monotonic() - started) * 1000)
-    if not settled:
-        return "busy", took_ms
-    found = window.open_box()
-    if found is None and (expected.startswith("box:") or app.session.window_manager):
-        wait = deadline - time.monotonic() if expected.startswith("box:") else 0.5
-        app.wait_for_boxes(1, max(0.5, wait))
-        found = window.open_box()
-    if found is not None:
-        return box(window.read_and_close_box(found)), took_ms
-    if expected == NOTHING:
-        return NOTHING, took_ms
-    if expected.startswith("name:") and hasattr(window, "name_box"):
-        wait_until(lambda: window.name_box.text(), max(0.5, deadline - time.monotonic()))
-    # A box that never came may have been a name: the copy tells which.
-    name = window.copy_name()
-    return ("name:" + name) if name else NOTHING, took_ms
-
-
-def close_window(app):
-    """Closes the window as a window manager does; the exit status, or None if
-    the program did not end within 10 s."""
-    return app.close_and_wait(10)
-
-
-def native_launcher(case, program):
-    return NativeProgram(program, user=case.user, environment=case.environment)
-
-
-def run_case(session, case, program, maker, work, launch=native_launcher):
-    """Runs CASE, the program started as LAUNCH(case, program) gives it;
-    returns its table row and the problems found."""
+import pytest
+
+from harness import NativeProgram, Person, Session, WineProgram, WorkFolder, differences, drive, \
+    snapshot
+from harness.hostile_cases import for_linux, for_windows
+from harness.hostile_makers import Fixture, SkipCase, close_window, observe, short
+from harness.tree import drawn_box_texts
+
+TABLE = "| case | at start | 1st click | 2nd click | peak memory |\n|---|---|---|---|---|"
+
+
+def chosen_cases(config):
+    """The rows this run is for: the group's, for the build's platform, and
+    of them the cases named, if any; those asking for a desktop of their own
+    last, as their desktops come after the shared one."""
+    group, named = config.getoption("group"), config.getoption("case")
+    rows = (for_windows if config.getoption("wine_prefix") else for_linux)(group)
+    unknown = set(named) - {case.name for case in rows}
+    if unknown:
+        raise pytest.UsageError(f"no such case of {group} here: {', '.join(sorted(unknown))}")
+    rows = [case for case in rows if not named or case.name in named]
+    return [case for case in rows if not case.session] + [case for case in rows if case.session]
+
+
+def pytest_generate_tests(metafunc):
+    if "case" in metafunc.fixturenames:
+        rows = chosen_cases(metafunc.config)
+        metafunc.parametrize("case", rows, ids=[case.name for case in rows])
+
+
+class Target:
+    """The program under test, the maker of its names files, and how both
+    are started: natively, or under Wine in a prefix of the run's own."""
+
+    def __init__(self, config, work):
+        self.program = str(Path(config.getoption("program")).resolve())
+        self.maker = str(Path(config.getoption("maker")).resolve())
+        self.prefix = None
+        self.session_options = {}
+        template = config.getoption("wine_prefix")
+        if template:
+            from windows.prefix import WinePrefix
+            self.prefix = WinePrefix.copy_of(template, work / "prefix")
+            self.prefix.keep_server()
+            # The maker runs in the same prefix as the program, so that a lock
+            # it holds is one the program's engine sees.
+            os.environ.update(self.prefix.environment({}))
+            self.session_options = {"accessibility": False, "window_manager": True}
+
+    def launcher(self, case, program):
+        if self.prefix:
+            from windows.prefix import DLL_OVERRIDES
+            return WineProgram(program, self.prefix.path,
+                               environment={"WINEDLLOVERRIDES": DLL_OVERRIDES, **case.environment})
+        return NativeProgram(program, user=case.user, environment=case.environment)
+
+
+@pytest.fixture(scope="session")
+def work(request):
+    name = "hostile-wine-" if request.config.getoption("wine_prefix") else "hostile-"
+    with WorkFolder(name) as folder:
+        yield folder
+
+
+@pytest.fixture(scope="session")
+def target(request, work):
+    made = Target(request.config, work)
+    yield made
+    if made.prefix:
+        made.prefix.end()
+
+
+@pytest.fixture(scope="session")
+def desktop(work, target):
+    """The desktop the group's cases share."""
+    with Session(work / "session", **target.session_options) as session:
+        yield session
+
+
+@pytest.fixture(scope="session", autouse=True)
+def left_out(request, report):
+    """Says which cases of the group are none on Windows."""
+    if request.config.getoption("wine_prefix") and not request.config.getoption("case"):
+        group = request.config.getoption("group")
+        here = {case.name for case in for_windows(group)}
+        names = [case.name for case in for_linux(group) if case.name not in here]
+        if names:
+            report(f"not cases on Windows: {', '.join(names)}")
+
+
+def test_case(case, request, work, target, report):
+    own_desktop = request.config.getoption("own_desktop")
+    if case.session and not own_desktop:
+        row, skipped, output = run_apart(request)
+        if row:
+            report(TABLE, row)
+        if output is not None:
+            pytest.fail(output, pytrace=False)
+        if skipped:
+            pytest.skip(skipped)
+        return
+    if case.session:
+        with Session(work / "session", **case.session, **target.session_options) as session:
+            row, problems, skipped = run_case(session, case, target, work)
+    else:
+        row, problems, skipped = run_case(request.getfixturevalue("desktop"), case, target, work)
+    if own_desktop:
+        with open(own_desktop, "a", encoding="utf-8") as rows:
+            rows.write(json.dumps({"row": row, "skipped": skipped}) + "\n")
+    if row:
+        report(TABLE, row)
+    if problems:
+        pytest.fail("\n  ".join(problems), pytrace=False)
+    if skipped:
+        pytest.skip(skipped)
+
+
+def run_apart(request):
+    """Runs this test's case on a desktop of its own, in a pytest of its own:
+    its row, why it was skipped (or None), and what that pytest said if the
+    case failed (or None)."""
+    config = request.config
+    rows = Path(request.getfixturevalue("work")) / f"{request.node.callspec.id}.rows"
+    options = [f"--program={config.getoption('program')}", f"--maker={config.getoption('maker')}",
+               f"--group={config.getoption('group')}", f"--own-desktop={rows}"]
+    if config.getoption("wine_prefix"):
+        options.append(f"--wine-prefix={config.getoption('wine_prefix')}")
+    shown = subprocess.run([sys.executable, "-B", "-m", "pytest", "-q",
+                            f"{__file__}::{request.node.name}", *options],
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    said = [json.loads(line) for line in rows.read_text().splitlines()] if rows.exists() else []
+    row = said[0]["row"] if said else None
+    skipped = said[0]["skipped"] if said else None
+    return row, skipped, None if shown.returncode == 0 else shown.stdout
+
+
+def run_case(session, case, target, work):
+    """Runs CASE on SESSION's desktop; returns its table row, the problems
+    found, and why it was skipped (or None)."""
     if case.user and os.geteuid() != 0:
-        print(f"SKIP: {case.name}: needs root to run the program as {case.user}")
-        return f"| {case.name} | skipped: needs root to run as `{case.user}` | | | |", []
+        reason = f"needs root to run as `{case.user}`"
+        return f"| {case.name} | skipped: {reason} | | | |", [], reason
     folder, aside = work / case.name / "dir", work / case.name / "aside"
     folder.mkdir(parents=True)
     aside.mkdir()
     for path in (work / case.name, folder):
         path.chmod(0o755)
-    fixture = Fixture(folder, aside, maker, session)
+    fixture = Fixture(folder, aside, target.maker, session.processes, session.display_name)
+    program = target.program
     try:
-        started_in = case.make(fixture) or folder
+        started_in = case.step("make")(fixture) or folder
         if case.program:
-            program = str(case.program(fixture, program))
+            program = str(case.step("program")(fixture, program))
     except SkipCase as reason:
-        for process in fixture.helpers:
+        for process in fixture.started:
             session.processes.stop(process)
-        print(f"SKIP: {case.name}: {reason}")
-        return f"| {case.name} | skipped: {reason} | | | |", []
+        return f"| {case.name} | skipped: {reason} | | | |", [], str(reason)
     except Exception as failure:  # noqa: BLE001 - reported as the case's failure
-        return None, [f"the fixture could not be made: {failure}"]
+        return None, [f"the fixture could not be made: {failure}"], None
     before = snapshot(folder)
     if case.ready:
         try:
-            case.ready(fixture)
+            case.step("ready")(fixture)
         except SkipCase as reason:
-            for process in fixture.helpers:
+            for process in fixture.started:
                 session.processes.stop(process)
-            print(f"SKIP: {case.name}: {reason}")
-            return f"| {case.name} | skipped: {reason} | | | |", []
+            return f"| {case.name} | skipped: {reason} | | | |", [], str(reason)
 
     problems = []
-    app = session.run(launch(case, program), started_in, f"{case.name}-program")
+    app = session.run(target.launcher(case, program), started_in, f"{case.name}-program")
     try:
         app.main_window()
     except Exception as failure:  # noqa: BLE001
         app.stop()
-        return None, [str(failure)]
+        return None, [str(failure)], None
     window = drive(app, Person(session.display), keyboard=True if case.key else None)
 
     def awaited(expected):
@@ -1167,7 +215,7 @@ def run_case(session, case, program, maker, work, launch=native_launcher):
     if start != case.start and start not in case.also:
         problems.append(f"at start: saw '{short(start)}'")
     if case.check:
-        verdict = case.check(app)
+        verdict = case.step("check")(app, case.scale)
         if verdict:
             problems.append(verdict)
     if case.shape is not None:
@@ -1187,7 +235,7 @@ def run_case(session, case, program, maker, work, launch=native_launcher):
         problems.append(f"1st click: saw '{short(first)}'")
 
     if case.between:
-        case.between(fixture, window)
+        case.step("between")(fixture, window)
     press()
     second, second_ms = observe(app, window, awaited(case.second), case.wait)
     if second != case.second and second not in case.also:
@@ -1196,17 +244,17 @@ def run_case(session, case, program, maker, work, launch=native_launcher):
     peak_kb = app.memory_kb("VmHWM") or 0
 
     # The window still answers: closing it ends the program, with status 0.
-    status = (case.end or close_window)(app)
+    status = (case.step("end") or close_window)(app)
     if status is None:
         problems.append("the program did not end when its window was closed")
         app.stop()
     elif status != case.status:
         problems.append(f"the program ended with status {status}")
-    for helper in fixture.helpers:
-        session.processes.stop(helper)
+    for process in fixture.started:
+        session.processes.stop(process)
 
     if case.after:
-        verdict = case.after(fixture)
+        verdict = case.step("after")(fixture)
         if verdict:
             problems.append(f"folder: {verdict}")
     else:
@@ -1219,70 +267,5 @@ def run_case(session, case, program, maker, work, launch=native_launcher):
     if problems:
         problems.insert(0, f"expected '{short(case.start)}', '{short(case.first)}',"
                            f" '{short(case.second)}'")
-    return row, problems
+    return row, problems, None
 
-
-def run_cases(cases, program, maker, work, launch=native_launcher, **session_options):
-    """Runs CASES on one desktop; the rows and the number of failed cases."""
-    rows, failures = [], 0
-    with Session(work / "session", **cases[0].session, **session_options) as session:
-        for case in cases:
-            row, problems = run_case(session, case, program, maker, work, launch)
-            if problems:
-                failures += 1
-                print(f"FAIL: {case.name}: " + "\n  ".join(problems), file=sys.stderr, flush=True)
-            else:
-                print(f"ok: {case.name}", flush=True)
-            if row:
-                rows.append(row)
-    return rows, failures
-
-
-def run_apart(case, group):
-    """Runs CASE on a desktop of its own, in a process of its own: a process
-    keeps to the first accessibility bus it reads. Its rows and failures."""
-    shown = subprocess.run([sys.executable, __file__, *sys.argv[1:3], group, case.name],
-                           stdout=subprocess.PIPE, text=True)
-    rows = [line.removeprefix("row: ") for line in shown.stdout.splitlines()
-            if line.startswith("row: ")]
-    print("".join(line + "\n" for line in shown.stdout.splitlines()
-                  if not line.startswith("row: ")), end="", flush=True)
-    return rows, 0 if shown.returncode == 0 else 1
-
-
-def main():
-    arguments = sys.argv[1:]
-    if arguments == ["--list-groups"]:  # for the build, which makes one test of each
-        print("\n".join(GROUPS))
-        return
-    if len(arguments) not in (3, 4) or arguments[2] not in GROUPS:
-        sys.exit(f"usage: hostile_names_files.py PROGRAM MAKE_NAMES_FILE {'|'.join(GROUPS)}"
-                 " [CASE]")
-    program, maker = (str(Path(a).resolve()) for a in arguments[:2])
-    group = arguments[2]
-    cases = [case for case in GROUPS[group] if case.linux]
-    with WorkFolder("hostile-") as work:
-        if len(arguments) == 4:
-            rows, failures = run_cases([c for c in cases if c.name == arguments[3]],
-                                       program, maker, work)
-            print("".join(f"row: {row}\n" for row in rows), end="")
-            sys.exit(1 if failures else 0)
-        # The group's cases share one desktop; a case that asks for a desktop
-        # of its own (another screen, a window manager) gets one.
-        shared = [c for c in cases if not c.session]
-        rows, failures = run_cases(shared, program, maker, work) if shared else ([], 0)
-        for case in cases:
-            if case.session:
-                done, failed = run_apart(case, group)
-                rows += done
-                failures += failed
-    print()
-    print("| case | at start | 1st click | 2nd click | peak memory |")
-    print("|---|---|---|---|---|")
-    print("\n".join(rows))
-    if failures:
-        sys.exit(f"{failures} case(s) failed")
-
-
-if __name__ == "__main__":
-    main()

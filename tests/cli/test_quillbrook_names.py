@@ -8,8 +8,9 @@ Settings come from the environment (CTest sets them):
   QB_MAKER       the makeNamesFile program, for the hostile names files
   QB_PINNED      the pinned output of one seed on the golden names file
   QB_GOLDEN_NAMES  that names file, a fixed sample of real rows
-Run one group with: python3 -m unittest test_quillbrook_names.SeedTest
-(`test_quillbrook_names.py --list-groups` names them, for the build).
+Run one group with: python3 -m pytest test_quillbrook_names.py::SeedTest
+(`test_quillbrook_names.py --list-groups` names them, for the build). The
+hostile names files are the rows of tests/harness/hostile_cases.py.
 """
 
 import collections
@@ -25,17 +26,14 @@ import sqlite3
 import subprocess
 import sys
 import time
-import types
 import unittest
 
-TESTS = pathlib.Path(__file__).resolve().parents[1]
-sys.path[:0] = [str(TESTS), str(TESTS / "app")]
+import pytest
 
-import hostile_names_files as window_table  # noqa: E402  the window's own hostile-file table
-from harness import WorkFolder, differences, snapshot  # noqa: E402
-from harness.names_file import SCHEMA  # noqa: E402
-from harness.session import Processes  # noqa: E402
-from harness.terminal import run_on_terminal  # noqa: E402
+from harness import WorkFolder, differences, hostile_cases, hostile_makers, snapshot
+from harness.names_file import SCHEMA
+from harness.session import Processes
+from harness.terminal import run_on_terminal
 
 PROGRAM = os.environ.get("QB_PROGRAM", "quillbrook-names")
 SHIPPED = os.environ.get("QB_NAMES_FILE", "DurizeDodur.sqlite")
@@ -620,211 +618,66 @@ class MixTest(unittest.TestCase):
             self.assertAlmostEqual(dutch / 100_000, 0.3, delta=0.01)
 
 
-def view_of_rows(count, given="'Ann'"):
-    """A one-line view of COUNT rows of GIVEN (an SQL expression) Lee."""
-    return lambda f: f.sql(
-        "CREATE VIEW RNames AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r "
-        "WHERE n < %d) SELECT 'Dutch' AS NAME_SET, 'male' AS GENDER, %s AS GivenName, "
-        "'B' AS MiddleInitial, 'Lee' AS Surname FROM r;" % (count, given))
+def command_rows():
+    """The command's cases: each window row for Linux at its first click,
+    as the same text on standard error or the same name on standard output,
+    then the rows of COMMAND_CASES, where the command differs or goes
+    further. A window row that is no case for the command is skipped, with
+    the reason the table gives."""
+    by_name = {case.name: case for case in hostile_cases.CASES}
+    for case in hostile_cases.CASES:
+        if not case.linux:
+            continue
+        marks = [pytest.mark.skip(reason=case.command)] if case.command else []
+        args = SHAPES[case.shape]
+        yield pytest.param(case, args, case.first, None, marks=marks,
+                           id=" ".join([case.name, *args]))
+    for row in hostile_cases.COMMAND_CASES:
+        # A row of the command's own is made by its own maker.
+        case = by_name[row.name] if row.name in by_name and not row.make else \
+            hostile_cases.Case(row.name, "command", "", "", "", make=row.make or row.name)
+        yield pytest.param(case, row.args, row.shown, row, id=" ".join([row.name, *row.args]))
 
 
-LONG_GIVEN_NAME = "printf('%.*c', 999990, 'a')"
+SHAPES = {None: [], 0: ["--shape", "given"], 1: ["--shape", "surname"], 2: [],
+          3: ["--shape", "initial"]}
+FIGURES = "the command on each hostile file: case, arguments, time, peak memory"
 
 
-class HostileFilesTest(unittest.TestCase):
+def fixture_in(work, processes):
+    """A hostile case's Fixture in the folder WORK, its background processes started by PROCESSES."""
+    folder, aside = work / "dir", work / "aside"
+    folder.mkdir(0o755)
+    aside.mkdir()
+    return hostile_makers.Fixture(folder, aside, MAKER, processes)
+
+
+class HostileFilesTest:
     """The names files of the window's own hostile-file table, made by its own
     makers: for each, what the window shows at its first generation, here
     as the same text on standard error with status 1 and nothing on standard
     output, or as the same name on standard output; and the folder unchanged
     (or what the engine's recovery leaves, where the window's case says so)."""
 
-    # A file replaced or deleted under a window left open: a run of this
-    # program opens, reads and ends, so there is nothing to replace it under.
-    NOT_FOR_ONE_RUN = {"replaced", "deleted"}
-    # Qt's plugins: this program loads no Qt.
-    NOT_FOR_THIS_PROGRAM = {"plugins_on_relative_path", "platform_plugin_on_relative_path",
-                            "plugins_beside_program"}
-    # A race, which one run may win or lose: it has a test of its own below.
-    RACES = {"fifo_swapped"}
-    SHAPES = {None: [], 0: ["--shape", "given"], 1: ["--shape", "surname"], 2: [],
-              3: ["--shape", "initial"]}
-    BOUND = "the names for these choices take more than 256 MB."
-
-    # Where this program differs from the window, or goes further: case,
-    # arguments, what it shows (as the window's table writes it), options.
-    MORE = [
-        # The window keeps one row and is interrupted after 10 s; this program
-        # keeps every row, and its own bound on them ends it sooner, unless
-        # the machine is so busy that the time bound comes first.
-        ("endless_view", [], "box:" + BOUND, {"or_after_10_s": "interrupted."}),
-        ("no_middle_initial", ["--format", "csv"], "box:Field 'MiddleInitial' not found.", {}),
-        ("no_name_set", ["-c", "American"], "box:no such column: NAME_SET.", {}),
-        ("no_name_set", ["--format", "jsonl"], "box:Field 'NAME_SET' not found.", {}),
-        ("five_million", ["--unique", "-n", "2"],
-         "box:the names file holds only 1 different names for these choices, not 2.", {}),
-        ("five_million", ["--format", "csv"],
-         "name:given_name,middle_initial,surname,gender,category,name\r\n"
-         "Ann,B,Lee,male,Dutch,Ann Lee\r", {}),
-        # An endless view that never yields a row meets the time bound.
-        ("endless_search", [], "box:interrupted.",
-         {"make": lambda f: f.sql(
-             "CREATE VIEW RNames AS WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 "
-             "FROM r) SELECT 'Welsh' AS NAME_SET, 'male' AS GENDER, 'Ann' AS GivenName, "
-             "'' AS MiddleInitial, 'Lee' AS Surname FROM r WHERE n < 0;"),
-          "seconds": (9.5, 20)}),
-        # The bounds of the whole run, time and memory, after the statement too:
-        # each case far past the one it meets and far from the other.
-        # 40,000,000 rows of one name need 160 MB for the rows and 320 MB to
-        # sort them: refused after a fifth of the rows.
-        ("forty_million_rows", ["--shape", "given"], "box:" + BOUND,
-         {"make": view_of_rows(40_000_000), "heavy": True, "seconds": (0, 11)}),
-        ("forty_million_rows", ["--shape", "given", "--unique"], "box:" + BOUND,
-         {"make": view_of_rows(40_000_000), "heavy": True, "seconds": (0, 11)}),
-        # 7,500,000 rows as records: 150 MB of rows while the statement runs,
-        # beside the room kept for the engine, and 60 MB more to sort them
-        # once the engine has given its room back.
-        ("seven_and_a_half_million_rows", ["--format", "csv"],
-         "name:given_name,middle_initial,surname,gender,category,name\r\n"
-         "Ann,B,Lee,male,Dutch,Ann Lee\r",
-         {"make": view_of_rows(7_500_000), "heavy": True, "seconds": (0, 11)}),
-        # 250 distinct values of 999,993 bytes: 250 MB of text alone.
-        ("long_distinct_values", ["--shape", "given"], "box:" + BOUND,
-         {"make": view_of_rows(250, LONG_GIVEN_NAME + " || printf('%03d', n)"), "heavy": True,
-          "seconds": (0, 11)}),
-        # One name of 999,990 bytes in 75,000 rows: --unique joins it once,
-        # not once a row. The engine alone takes about 2.5 s to hand them
-        # over, a quarter of the bound; joined once a row they took 13 s.
-        ("one_long_name_in_many_rows", ["--shape", "given", "--unique", "-n", "1"],
-         "name:" + "a" * 999_990, {"make": view_of_rows(75_000, LONG_GIVEN_NAME), "heavy": True,
-                                   "seconds": (0, 11)}),
-        # Ten million copies of it would take 10 TB and a quarter of an hour:
-        # stopped at 11 s and 1 us a name asked for, 21 s. What was written by
-        # then stays written.
-        ("one_long_name_in_many_rows", ["--shape", "given", "-n", "10000000"],
-         "box:interrupted.", {"make": view_of_rows(1, LONG_GIVEN_NAME), "heavy": True,
-                              "seconds": (20.9, 26), "output": "discarded"}),
-    ]
-
-    def cases(self):
-        window_cases = {c.name: c for group in window_table.GROUPS.values() for c in group}
-        for case in window_cases.values():
-            if not case.linux:
-                continue
-            # The endless view's cases are the one row of MORE below.
-            if (case.name in self.NOT_FOR_ONE_RUN | self.NOT_FOR_THIS_PROGRAM | self.RACES
-                    or case.make is window_table.make_endless_view):
-                continue
-            yield case, self.SHAPES[case.shape], case.first, {}
-        for name, args, shown, options in self.MORE:
-            case = window_cases.get(name) or window_table.Case(name, options["make"], "", "", "")
-            yield case, args, shown, options
-
-    def test_each_case_as_the_window_meets_it(self):
-        figures = []
-        for case, args, shown, options in self.cases():
-            with self.subTest(case=case.name, args=args):
-                if options.get("heavy") and SANITIZED:
-                    # As the benchmarks' smoke runs: the sanitizers' allocator
-                    # changes both time and memory by design.
-                    self.skipTest("time and memory are the sanitizers' here")
-                took, peak_kb = self.meet(case, args, shown, options)
-                figures.append("%-28s %-40s %5.2f s %7.1f MB" % (
-                    case.name, " ".join(args), took, peak_kb * 1024 / 1e6))
-        print("\n".join(figures), file=sys.stderr)
-
-    def meet(self, case, args, shown, options):
-        """Runs one case and checks it; gives back its time and peak memory."""
-        with WorkFolder() as work:
-            folder, aside = work / "dir", work / "aside"
-            folder.mkdir(0o755)
-            aside.mkdir()
-            processes = Processes()
-            fixture = window_table.Fixture(folder, aside, MAKER,
-                                           types.SimpleNamespace(processes=processes))
-            # A case may name a folder below to start in (a long path, say).
-            started_in = case.make(fixture) or folder
-            before = snapshot(folder)
-            if case.ready:
-                try:
-                    case.ready(fixture)
-                except window_table.SkipCase as reason:
-                    processes.stop_all()
-                    self.skipTest(str(reason))
-
-            command = [PROGRAM, *args]
-            if case.user:
-                if os.geteuid() != 0:
-                    self.skipTest("needs root to run as " + case.user)
-                command = ["setpriv", "--reuid=" + case.user, "--regid=nogroup",
-                           "--clear-groups", *command]
-            # GNU time measures its own child, which starts small.
-            report = aside / "peak"
-            command = ["/usr/bin/time", "-f", "%M", "-o", str(report), *command]
-            # Output that is all the bound lets through goes nowhere.
-            out = subprocess.DEVNULL if options.get("output") == "discarded" else subprocess.PIPE
-            started = time.monotonic()
-            # A session of its own, so that a run past its time is ended with
-            # GNU time, not left behind.
-            program = subprocess.Popen(command, cwd=started_in, stdout=out,
-                                       stderr=subprocess.PIPE, start_new_session=True)
-            try:
-                stdout, stderr = program.communicate(timeout=60)
-            except subprocess.TimeoutExpired:
-                os.killpg(program.pid, signal.SIGKILL)
-                program.communicate()
-                raise
-            done = subprocess.CompletedProcess(command, program.returncode, stdout, stderr)
-            took = time.monotonic() - started
-            peak_kb = int(report.read_text().split()[-1])
-            for helper in fixture.helpers:  # a lock holder lets go and ends
-                self.assertEqual(processes.wait(helper, 30), 0)
-
-            if shown.startswith("box:"):
-                expected = {shown[4:]}
-                # Where the time bound and another bound are met at about
-                # the same moment (a slow build), either may speak first.
-                if took >= 10 and "or_after_10_s" in options:
-                    expected.add(options["or_after_10_s"])
-                self.assertIn(done.stderr.decode("utf-8"),
-                              {"quillbrook-names: %s\n" % text for text in expected})
-                self.assertEqual(done.returncode, 1)
-                if out is subprocess.PIPE:
-                    self.assertEqual(done.stdout, b"")
-            else:
-                self.assertEqual((done.returncode, done.stderr), (0, b""))
-                self.assertEqual(done.stdout.decode("utf-8"), shown[5:] + "\n")
-            low, high = options.get("seconds", (0, max(case.wait, 10)))
-            self.assertTrue(low <= took <= high, "took %.1f s" % took)
-
-            if not SANITIZED:
-                self.assertLessEqual(peak_kb * 1024, 256_000_000, "peak %d kB" % peak_kb)
-
-            if case.after:
-                self.assertIsNone(case.after(fixture))
-            else:
-                self.assertEqual(differences(before, snapshot(folder)), [])
-            return took, peak_kb
-
-
-    def test_a_fifo_swapped_in_under_the_names_file_is_refused_every_time_without_blocking(self):
+    def test_a_fifo_swapped_in_under_the_names_file_is_refused_every_time_without_blocking(
+            self, report):
         # 300 runs while the window's swapper changes the places of the names
         # file and a FIFO as fast as it can: each run reads the name or
-        # refuses the FIFO it met, at once; none waits on the FIFO.
+        # refuses the FIFO it met, at once; none waits on the FIFO. First of
+        # the class, so that the peak memory of this process's children is
+        # that of these runs, not of the heavy cases.
         tries = 300
         with WorkFolder() as work:
-            folder, aside = work / "dir", work / "aside"
-            folder.mkdir(0o755)
-            aside.mkdir()
             processes = Processes()
-            fixture = window_table.Fixture(folder, aside, MAKER,
-                                           types.SimpleNamespace(processes=processes))
-            window_table.make_fifo_beside(fixture)
-            window_table.start_swapping(fixture)
+            fixture = fixture_in(work, processes)
+            hostile_makers.make_fifo_beside(fixture)
+            hostile_makers.start_swapping(fixture)
             outcomes, slowest = collections.Counter(), 0.0
             try:
                 for _ in range(tries):
                     started = time.monotonic()
-                    done = subprocess.run([PROGRAM], cwd=folder, capture_output=True, timeout=10)
+                    done = subprocess.run([PROGRAM], cwd=fixture.folder, capture_output=True,
+                                          timeout=10)
                     slowest = max(slowest, time.monotonic() - started)
                     outcomes[(done.returncode, done.stdout, done.stderr)] += 1
             finally:
@@ -832,21 +685,104 @@ class HostileFilesTest(unittest.TestCase):
             peak_kb = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
             read = (0, b"Ann Lee\n", b"")
             refused = (1, b"", b"quillbrook-names: unable to open database file.\n")
-            print(f"\n{tries} runs while swapped: {outcomes[read]} read, {outcomes[refused]}"
-                  f" refused; the slowest {slowest * 1000:.0f} ms; peak memory"
-                  f" {peak_kb // 1024} MB", file=sys.stderr)
-            self.assertEqual(sum(outcomes.values()), tries)
-            self.assertLessEqual(set(outcomes), {read, refused})
-            self.assertIsNone(window_table.swapped_back(fixture))
+            report(f"{tries} runs while swapped: {outcomes[read]} read, {outcomes[refused]}"
+                   f" refused; the slowest {slowest * 1000:.0f} ms; peak memory"
+                   f" {peak_kb // 1024} MB")
+            assert sum(outcomes.values()) == tries
+            assert set(outcomes) <= {read, refused}
+            assert hostile_makers.swapped_back(fixture) is None
+
+    @pytest.mark.parametrize("case, args, shown, row", command_rows())
+    def test_each_case_as_the_window_meets_it(self, case, args, shown, row, report):
+        if row and row.heavy and SANITIZED:
+            # As the benchmarks' smoke runs: the sanitizers' allocator
+            # changes both time and memory by design.
+            pytest.skip("time and memory are the sanitizers' here")
+        with WorkFolder() as work:
+            processes = Processes()
+            try:
+                took, peak_kb = self.meet(case, args, shown, row, fixture_in(work, processes))
+            finally:
+                processes.stop_all()
+        report(FIGURES, "%-28s %-40s %5.2f s %7.1f MB" % (
+            case.name, " ".join(args), took, peak_kb * 1024 / 1e6))
+
+    def meet(self, case, args, shown, row, fixture):
+        """Runs one case and checks it; gives back its time and peak memory."""
+        processes, folder, aside = fixture.processes, fixture.folder, fixture.aside
+        # A case may name a folder below to start in (a long path, say).
+        started_in = case.step("make")(fixture) or folder
+        before = snapshot(folder)
+        if case.ready:
+            try:
+                case.step("ready")(fixture)
+            except hostile_makers.SkipCase as reason:
+                pytest.skip(str(reason))
+
+        command = [PROGRAM, *args]
+        if case.user:
+            if os.geteuid() != 0:
+                pytest.skip("needs root to run as " + case.user)
+            command = ["setpriv", "--reuid=" + case.user, "--regid=nogroup",
+                       "--clear-groups", *command]
+        # GNU time measures its own child, which starts small.
+        peak = aside / "peak"
+        command = ["/usr/bin/time", "-f", "%M", "-o", str(peak), *command]
+        # Output that is all the bound lets through goes nowhere.
+        discarded = row is not None and row.output == "discarded"
+        out = subprocess.DEVNULL if discarded else subprocess.PIPE
+        started = time.monotonic()
+        # A session of its own, so that a run past its time is ended with
+        # GNU time, not left behind.
+        program = subprocess.Popen(command, cwd=started_in, stdout=out,
+                                   stderr=subprocess.PIPE, start_new_session=True)
+        try:
+            stdout, stderr = program.communicate(timeout=60)
+        except subprocess.TimeoutExpired:
+            os.killpg(program.pid, signal.SIGKILL)
+            program.communicate()
+            raise
+        done = subprocess.CompletedProcess(command, program.returncode, stdout, stderr)
+        took = time.monotonic() - started
+        peak_kb = int(peak.read_text().split()[-1])
+        for process in fixture.started:  # a lock holder lets go and ends
+            assert processes.wait(process, 30) == 0
+
+        if shown.startswith("box:"):
+            expected = {shown[4:]}
+            # Where the time bound and another bound are met at about the
+            # same moment (a slow build), either may speak first.
+            if took >= 10 and row is not None and row.or_after_10_s:
+                expected.add(row.or_after_10_s)
+            assert done.stderr.decode("utf-8") in \
+                {"quillbrook-names: %s\n" % text for text in expected}
+            assert done.returncode == 1
+            if not discarded:
+                assert done.stdout == b""
+        else:
+            assert (done.returncode, done.stderr) == (0, b"")
+            assert done.stdout.decode("utf-8") == shown[5:] + "\n"
+        low, high = (row and row.seconds) or (0, max(case.wait, 10))
+        assert low <= took <= high, "took %.1f s" % took
+
+        if not SANITIZED:
+            assert peak_kb * 1024 <= 256_000_000, "peak %d kB" % peak_kb
+
+        if case.after:
+            assert case.step("after")(fixture) is None
+        else:
+            assert differences(before, snapshot(folder)) == []
+        return took, peak_kb
 
 
 SHIPPED_DIR = os.path.dirname(os.path.abspath(SHIPPED))
+
 
 def groups():
     """The test classes of this file by the names the build gives them, each
     without its "Test"."""
     return [name.removesuffix("Test") for name, value in globals().items()
-            if isinstance(value, type) and issubclass(value, unittest.TestCase)
+            if isinstance(value, type) and value.__module__ == __name__
             and name.endswith("Test")]
 
 
@@ -854,4 +790,4 @@ if __name__ == "__main__":
     if sys.argv[1:] == ["--list-groups"]:
         print("\n".join(groups()))
     else:
-        unittest.main()
+        sys.exit(pytest.main([__file__, *sys.argv[1:]]))
