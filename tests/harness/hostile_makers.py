@@ -832,12 +832,18 @@ def signalled_twice_while_busy(number):
     """An end that asks for a woman's name, which the endless half of the view
     keeps the program busy with, and sends it signal NUMBER twice meanwhile.
     The first is taken in: its handler gives the three signals their default
-    effect again, stops the statement and has the window close. The moment
-    the handler has run, the program is held (SIGSTOP), so that it cannot
-    end by itself before the second comes, and let go once the second is
-    there: with no handler left to take it, the second ends the program, as
-    the signal does by default, before the program does anything more. The
-    exit status, or what went wrong."""
+    effect again, stops the statement and has the window close. The program
+    is held (SIGSTOP) when the first is sent and let run only in steps of a
+    fraction of a millisecond until its handler has run, so that it cannot
+    end by itself before the second comes, however busy the machine: closing
+    takes it far longer than a step. It is let go once the second is there:
+    with no handler left to take it, the second ends the program, as the
+    signal does by default, before the program does anything more. The exit
+    status, or what went wrong."""
+    def held(pid):
+        return wait_until(lambda: proc_status(pid, "State")[:1] in ("T", "Z"), 2, 0.0001) and \
+            proc_status(pid, "State")
+
     def end(app):
         window = drive(app, Person(app.display))
         window.choose_gender(1)
@@ -845,11 +851,20 @@ def signalled_twice_while_busy(number):
         # The click arms the window's timer, whose tick runs the statement.
         if not wait_until(app.busy, 5):
             return "none: the press never started a statement"
-        os.kill(app.pid, number)
-        handled = wait_until(lambda: not catches(app.pid, number), 2, interval=0.0002)
         os.kill(app.pid, signal.SIGSTOP)
-        state = wait_until(lambda: proc_status(app.pid, "State")[:1] in ("T", "Z"), 2) and \
-            proc_status(app.pid, "State")
+        state = held(app.pid)
+        os.kill(app.pid, number)  # waits, pending, until the program runs again
+        handled = False
+        for step in range(4000):
+            if not state.startswith("T"):
+                break
+            os.kill(app.pid, signal.SIGCONT)
+            time.sleep(min(step, 20) * 0.00001)  # up to 0.2 ms of the program's time
+            os.kill(app.pid, signal.SIGSTOP)
+            state = held(app.pid)
+            if not catches(app.pid, number):
+                handled = True
+                break
         if not handled or not state.startswith("T"):
             os.kill(app.pid, signal.SIGCONT)
             status = app.wait_exit(15)
