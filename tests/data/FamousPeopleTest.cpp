@@ -679,6 +679,8 @@ TEST_F(RepositoryOutsideLists, NoRowCarriesANameTheReviewFoundFamousOrWrong) {
         {"Italian", "Vittorio", "Sgarbi", ""},      {"Italian", "Giovanni", "Versace", ""},
         {"German", "Dirk", "Müller", ""},           {"German", "Olaf", "Schubert", ""},
         {"Polish", "Maria", "Dąbrowska", ""},       {"Polish", "Andrzej", "Grabowski", ""},
+        {"Russian", "Vasily", "Zaytsev", ""},       {"Japanese", "Taro", "Okamoto", ""},
+        {"Czech", "Tomáš", "Dvořák", ""},           {"Italian", "Luigi", "Proietti", ""},
     };
     // Each famous one is listed, so that it stays out whatever the draws.
     RefusedNames refused;
