@@ -191,11 +191,6 @@ VarietyFloor VarietyFloorOf(const std::string& category) {
     if (category == "Vietnamese") {
         return {100, 70};
     }
-    // About 56,000 people whose surnames are mostly a few Danish -sen names; past
-    // the names found in Greenland more than elsewhere, more would be arbitrary.
-    if (category == "Greenlandish") {
-        return {100, 110};
-    }
     return {};
 }
 
