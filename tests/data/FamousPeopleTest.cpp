@@ -681,6 +681,9 @@ TEST_F(RepositoryOutsideLists, NoRowCarriesANameTheReviewFoundFamousOrWrong) {
         {"Polish", "Maria", "Dąbrowska", ""},       {"Polish", "Andrzej", "Grabowski", ""},
         {"Russian", "Vasily", "Zaytsev", ""},       {"Japanese", "Taro", "Okamoto", ""},
         {"Czech", "Tomáš", "Dvořák", ""},           {"Italian", "Luigi", "Proietti", ""},
+        {"Vietnamese", "Quang", "Lê", ""},          {"Vietnamese", "Tuấn", "Vũ", ""},
+        {"Vietnamese", "Tùng", "Dương", ""},        {"Greenlandish", "Niels", "Egede", ""},
+        {"Eritrean", "Girmay", "Negash", ""},
     };
     // Each famous one is listed, so that it stays out whatever the draws.
     RefusedNames refused;

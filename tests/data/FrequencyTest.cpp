@@ -206,8 +206,8 @@ std::string NotesOf(const std::string& category) {
 // state its figures.
 const std::vector<std::string>& CategoriesWithPublishedSurnames() {
     static const std::vector<std::string> categories{
-        "Japanese", "Italian",   "German",  "Polish",   "Russian",   "Czech",
-        "Dutch",    "Icelandic", "Persian", "Croatian", "Slovenian", "Hungarian"};
+        "Japanese",  "Italian",   "German",     "Polish", "Russian",   "Czech",  "Croatian",
+        "Slovenian", "Hungarian", "Vietnamese", "Dutch",  "Icelandic", "Persian"};
     return categories;
 }
 
