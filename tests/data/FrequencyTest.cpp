@@ -206,8 +206,9 @@ std::string NotesOf(const std::string& category) {
 // state its figures.
 const std::vector<std::string>& CategoriesWithPublishedSurnames() {
     static const std::vector<std::string> categories{
-        "Japanese",  "Italian",   "German",     "Polish", "Russian",  "Czech",    "Croatian",
-        "Slovenian", "Hungarian", "Vietnamese", "French", "Hispanic", "Brazilian"};
+        "Japanese",  "Italian",   "German",    "Polish",     "Russian", "Czech",
+        "Croatian",  "Slovenian", "Hungarian", "Vietnamese", "French",  "Hispanic",
+        "Brazilian", "Dutch",     "Icelandic", "Persian"};
     return categories;
 }
 
