@@ -206,7 +206,7 @@ std::string NotesOf(const std::string& category) {
 // state its figures.
 const std::vector<std::string>& CategoriesWithPublishedSurnames() {
     static const std::vector<std::string> categories{"Japanese", "Italian", "German", "Polish",
-                                                     "Russian",  "Czech",   "Danish"};
+                                                     "Russian",  "Czech",   "Danish", "Norwegian"};
     return categories;
 }
 
