@@ -205,8 +205,11 @@ std::string NotesOf(const std::string& category) {
 // The categories whose surnames follow a published count; each one's notes
 // state its figures.
 const std::vector<std::string>& CategoriesWithPublishedSurnames() {
-    static const std::vector<std::string> categories{"Japanese", "Italian", "German",  "Polish",
-                                                     "Russian",  "Czech",   "Chinese", "Arabic"};
+    static const std::vector<std::string> categories{
+        "Japanese",  "Italian",   "German",    "Polish",     "Russian", "Czech",
+        "Croatian",  "Slovenian", "Hungarian", "Vietnamese", "French",  "Hispanic",
+        "Brazilian", "Dutch",     "Icelandic", "Persian",    "Danish",  "Norwegian",
+        "Swedish",   "Finnish",   "Chinese",   "Arabic"};
     return categories;
 }
 
