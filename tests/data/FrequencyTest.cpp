@@ -206,8 +206,10 @@ std::string NotesOf(const std::string& category) {
 // state its figures.
 const std::vector<std::string>& CategoriesWithPublishedSurnames() {
     static const std::vector<std::string> categories{
-        "Japanese",  "Italian",   "German",     "Polish",       "Russian", "Czech",   "Croatian",
-        "Slovenian", "Hungarian", "Vietnamese", "Greenlandish", "Chechen", "Eritrean"};
+        "Japanese",  "Italian",      "German",     "Polish",    "Russian",  "Czech",     "Croatian",
+        "Slovenian", "Hungarian",    "Vietnamese", "French",    "Hispanic", "Brazilian", "Dutch",
+        "Icelandic", "Persian",      "Danish",     "Norwegian", "Swedish",  "Finnish",   "Chinese",
+        "Arabic",    "Greenlandish", "Chechen",    "Eritrean"};
     return categories;
 }
 
