@@ -649,10 +649,10 @@ TEST_F(RepositoryOutsideLists, NoRowOfTheBuiltFileReadsAsAFullNameOfAnyList) {
                                   << Lines(problems);
 }
 
-// The names a blind review of drawn names took for famous people, each in
-// the category it came out of, and the given names it found wrong for their
-// category: each famous one is in a list, and none is in the built file, in
-// any spelling the key folds.
+// The names a review of drawn names (blind, or a reading of every row of a
+// category) took for famous people, each in the category it came out of, and
+// the given names it found wrong for their category: each famous one is in a
+// list, and none is in the built file, in any spelling the key folds.
 TEST_F(RepositoryOutsideLists, NoRowCarriesANameTheReviewFoundFamousOrWrong) {
     struct Found {
         std::string category;
@@ -672,7 +672,18 @@ TEST_F(RepositoryOutsideLists, NoRowCarriesANameTheReviewFoundFamousOrWrong) {
         {"Russian", "Lavrenty", "", "male"},        {"Russian", "Agata", "", "female"},
         {"Slovenian", "Liljana", "", "female"},     {"Chechen", "Emin", "", "male"},
         {"Japanese", "Mizuki", "", "male"},         {"Japanese", "Hanako", "", "female"},
-        {"Hungarian", "Tekla", "", "female"},
+        {"Hungarian", "Tekla", "", "female"},       {"Russian", "Vladimir", "Solovyov", ""},
+        {"Russian", "Dmitry", "Bykov", ""},         {"Russian", "Tatyana", "Samoylova", ""},
+        {"Japanese", "Makoto", "Kobayashi", ""},    {"Japanese", "Sachiko", "Kobayashi", ""},
+        {"Czech", "Josef", "Dvořák", ""},           {"Czech", "Marie", "Benešová", ""},
+        {"Italian", "Vittorio", "Sgarbi", ""},      {"Italian", "Giovanni", "Versace", ""},
+        {"German", "Dirk", "Müller", ""},           {"German", "Olaf", "Schubert", ""},
+        {"Polish", "Maria", "Dąbrowska", ""},       {"Polish", "Andrzej", "Grabowski", ""},
+        {"Russian", "Vasily", "Zaytsev", ""},       {"Japanese", "Taro", "Okamoto", ""},
+        {"Czech", "Tomáš", "Dvořák", ""},           {"Italian", "Luigi", "Proietti", ""},
+        {"Vietnamese", "Quang", "Lê", ""},          {"Vietnamese", "Tuấn", "Vũ", ""},
+        {"Vietnamese", "Tùng", "Dương", ""},        {"Greenlandish", "Niels", "Egede", ""},
+        {"Eritrean", "Girmay", "Negash", ""},
     };
     // Each famous one is listed, so that it stays out whatever the draws.
     RefusedNames refused;

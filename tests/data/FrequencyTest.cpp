@@ -205,9 +205,11 @@ std::string NotesOf(const std::string& category) {
 // The categories whose surnames follow a published count; each one's notes
 // state its figures.
 const std::vector<std::string>& CategoriesWithPublishedSurnames() {
-    static const std::vector<std::string> categories{"Japanese", "Italian",   "German",   "Polish",
-                                                     "Russian",  "Czech",     "American", "Welsh",
-                                                     "Scottish", "Australian"};
+    static const std::vector<std::string> categories{
+        "Japanese",  "Italian",   "German",     "Polish",    "Russian",   "Czech",     "Croatian",
+        "Slovenian", "Hungarian", "Vietnamese", "French",    "Hispanic",  "Brazilian", "Dutch",
+        "Icelandic", "Persian",   "Danish",     "Norwegian", "Swedish",   "Finnish",   "Chinese",
+        "Arabic",    "American",  "Welsh",      "Scottish",  "Australian"};
     return categories;
 }
 
