@@ -206,10 +206,11 @@ std::string NotesOf(const std::string& category) {
 // state its figures.
 const std::vector<std::string>& CategoriesWithPublishedSurnames() {
     static const std::vector<std::string> categories{
-        "Japanese",  "Italian",      "German",     "Polish",    "Russian",  "Czech",     "Croatian",
-        "Slovenian", "Hungarian",    "Vietnamese", "French",    "Hispanic", "Brazilian", "Dutch",
-        "Icelandic", "Persian",      "Danish",     "Norwegian", "Swedish",  "Finnish",   "Chinese",
-        "Arabic",    "Greenlandish", "Chechen",    "Eritrean"};
+        "Japanese",  "Italian",   "German",    "Polish",     "Russian",      "Czech",
+        "Croatian",  "Slovenian", "Hungarian", "Vietnamese", "French",       "Hispanic",
+        "Brazilian", "Dutch",     "Icelandic", "Persian",    "Danish",       "Norwegian",
+        "Swedish",   "Finnish",   "Chinese",   "Arabic",     "Greenlandish", "Chechen",
+        "Eritrean",  "American",  "Welsh",     "Scottish",   "Australian"};
     return categories;
 }
 
