@@ -152,8 +152,7 @@ TEST_F(Frequencies, NoCapHoldsTheCommonestNamesOfAWeightedListAtOneHeight) {
 //   Surnames of 1,000 people: commonest Sato 1.53 %; 682 distinct
 //   Surnames of 1,000 people: commonest Nowak 0.53 %; 952 distinct; endings -ski -ska 40.6 %
 //
-// The test reads the line's figures; the categories that state them are
-// listed below, and a last test finds no other.
+// The test reads the line's figures for every category.
 struct PublishedSurnames {
     std::string commonest;
     double sharePercent = 0;
@@ -200,18 +199,6 @@ std::optional<PublishedSurnames> ReadPublishedSurnames(const std::string& notes,
 std::string NotesOf(const std::string& category) {
     return testing::ReadBytes(std::filesystem::path(QB_NAMES_SOURCES) / "notes" /
                               (category + ".md"));
-}
-
-// The categories whose surnames follow a published count; each one's notes
-// state its figures.
-const std::vector<std::string>& CategoriesWithPublishedSurnames() {
-    static const std::vector<std::string> categories{
-        "Japanese",  "Italian",   "German",    "Polish",     "Russian",      "Czech",
-        "Croatian",  "Slovenian", "Hungarian", "Vietnamese", "French",       "Hispanic",
-        "Brazilian", "Dutch",     "Icelandic", "Persian",    "Danish",       "Norwegian",
-        "Swedish",   "Finnish",   "Chinese",   "Arabic",     "Greenlandish", "Chechen",
-        "Eritrean",  "American",  "Welsh",     "Scottish",   "Australian"};
-    return categories;
 }
 
 class PublishedSurnameShape : public ::testing::TestWithParam<std::string> {
@@ -298,28 +285,31 @@ TEST_P(PublishedSurnameShape, TheBuiltFileCarriesTheSurnamesInTheShapeOfThePubli
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Categories, PublishedSurnameShape,
-                         ::testing::ValuesIn(CategoriesWithPublishedSurnames()),
+INSTANTIATE_TEST_SUITE_P(Categories, PublishedSurnameShape, ::testing::ValuesIn(KnownCategories()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                              return info.param;
                          });
 
-// A category whose notes state figures, or write the line in a form the test
-// cannot read, is among those checked: figures in the notes that no test
-// reads would drift from the file unseen.
-TEST(PublishedSurnames, EveryCategoryWhoseNotesStateSurnameFiguresIsChecked) {
-    const auto& checked = CategoriesWithPublishedSurnames();
+// Every notes file states its category's figures in the form the test reads,
+// and belongs to a category the program knows: figures in notes that no row
+// of the table above reads would drift from the file unseen.
+TEST(PublishedSurnames, EveryNotesFileStatesTheFiguresOfAKnownCategory) {
+    const auto& known = KnownCategories();
     std::vector<std::string> problems;
-    for (const auto& category : KnownCategories()) {
-        const std::string notes = NotesOf(category);
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(QB_NAMES_SOURCES) / "notes")) {
+        if (entry.path().extension() != ".md") {
+            continue;
+        }
+        const std::string category = entry.path().stem().string();
         bool malformed = false;
-        const bool states = ReadPublishedSurnames(notes, malformed).has_value();
-        const bool listed = std::find(checked.begin(), checked.end(), category) != checked.end();
-        if (malformed) {
+        const bool states = ReadPublishedSurnames(NotesOf(category), malformed).has_value();
+        if (std::find(known.begin(), known.end(), category) == known.end()) {
+            problems.push_back(category + ": notes of no category the program knows");
+        } else if (malformed) {
             problems.push_back(category + ": the figures line is not in the form the test reads");
-        } else if (states != listed) {
-            problems.push_back(category + (states ? ": states figures but is not checked"
-                                                  : ": is checked but states no figures"));
+        } else if (!states) {
+            problems.push_back(category + ": states no figures");
         }
     }
     EXPECT_TRUE(problems.empty()) << Lines(problems);
