@@ -358,17 +358,20 @@ TEST_F(RepositoryFamousLists, EveryCategoryHasAList) {
     EXPECT_EQ(listed, std::set<std::string>(KnownCategories().begin(), KnownCategories().end()));
 }
 
-// Forty people are enough to hold the heads of state and government, the
-// sportspeople and the artists whose full names a reader knows at once.
-// Greenland has about 56,000 people, and fewer of them are known by full name
-// to every reader: its list holds its premiers, ministers, explorers and best
-// known artists.
-TEST_F(RepositoryFamousLists, EveryListNamesAtLeastFortyPeople) {
-    const std::map<std::string, std::size_t> smaller{{"Greenlandish", 30}};
+// A hundred and fifty people hold each culture's heads of state and
+// government, its ministers and religious leaders, its champions and
+// laureates, its best known artists and its criminals. Three cultures have
+// fewer whose full names a reader knows at once, and their notes say why:
+// Greenland has about 56,000 people, Eritrea's public figures are few beyond
+// its leaders, fighters and runners, and past the Chechen list's heads,
+// commanders, champions and singers a name is known to a town, not a reader.
+TEST_F(RepositoryFamousLists, EveryListNamesAHundredAndFiftyPeopleOrWhatItsCultureHas) {
+    const std::map<std::string, std::size_t> smaller{
+        {"Greenlandish", 100}, {"Eritrean", 100}, {"Chechen", 125}};
     std::vector<std::string> problems;
     for (const auto& list : lists_) {
         const auto it = smaller.find(list.category);
-        const std::size_t floor = it == smaller.end() ? 40 : it->second;
+        const std::size_t floor = it == smaller.end() ? 150 : it->second;
         if (list.people.size() < floor) {
             problems.push_back(list.category + ": " + std::to_string(list.people.size()) +
                                ", at least " + std::to_string(floor));
