@@ -659,7 +659,7 @@ TEST_F(RepositoryOutsideLists, NoRowOfTheBuiltFileReadsAsAFullNameOfAnyList) {
 TEST_F(RepositoryOutsideLists, NoRowCarriesANameTheReviewFoundFamousOrWrong) {
     struct Found {
         std::string category;
-        std::string given;
+        std::string given;   // empty: the surname alone, found wrong for the category
         std::string surname; // empty: the given name alone, for that gender
         std::string gender;
     };
@@ -686,14 +686,19 @@ TEST_F(RepositoryOutsideLists, NoRowCarriesANameTheReviewFoundFamousOrWrong) {
         {"Czech", "Tomáš", "Dvořák", ""},           {"Italian", "Luigi", "Proietti", ""},
         {"Vietnamese", "Quang", "Lê", ""},          {"Vietnamese", "Tuấn", "Vũ", ""},
         {"Vietnamese", "Tùng", "Dương", ""},        {"Greenlandish", "Niels", "Egede", ""},
-        {"Eritrean", "Girmay", "Negash", ""},
+        {"Eritrean", "Girmay", "Negash", ""},       {"Welsh", "Darren", "Jones", ""},
+        {"Welsh", "David", "Davies", ""},           {"Welsh", "Richard", "Williams", ""},
+        {"Hungarian", "Sándor", "Fazekas", ""},     {"Russian", "Mikhail", "Osokin", ""},
+        {"Norwegian", "Hans", "Dahl", ""},          {"French", "Jacques", "Simonet", ""},
+        {"Hispanic", "Fernando", "Sanz", ""},       {"Italian", "", "De Angelo", ""},
     };
     // Each famous one is listed, so that it stays out whatever the draws.
     RefusedNames refused;
     refused.AddLists(famous_);
     refused.AddLists(outside_);
     for (const auto& f : found) {
-        EXPECT_TRUE(f.surname.empty() || refused.Holders(f.given, f.surname) != nullptr)
+        EXPECT_TRUE(f.given.empty() || f.surname.empty() ||
+                    refused.Holders(f.given, f.surname) != nullptr)
             << f.given << " " << f.surname << " is in no list";
     }
     const auto built = testing::ReadBuiltPeople(QB_NAMES_DATABASE);
@@ -701,9 +706,10 @@ TEST_F(RepositoryOutsideLists, NoRowCarriesANameTheReviewFoundFamousOrWrong) {
     for (const auto& f : found) {
         int rows = 0;
         for (const auto& person : built.at(f.category)) {
-            rows += f.surname.empty() ? (person.gender == f.gender && person.given == f.given)
-                                      : RecognitionKey(person.given, person.surname) ==
-                                            RecognitionKey(f.given, f.surname);
+            rows += f.given.empty()     ? person.surname == f.surname
+                    : f.surname.empty() ? (person.gender == f.gender && person.given == f.given)
+                                        : RecognitionKey(person.given, person.surname) ==
+                                              RecognitionKey(f.given, f.surname);
         }
         EXPECT_EQ(rows, 0) << f.category << ": " << f.given << " " << f.surname << " " << f.gender;
     }
