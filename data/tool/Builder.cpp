@@ -130,6 +130,8 @@ struct GroupPools {
     // Where the file draws surnames by share: the surnames (indices into
     // `surnames`) still to be given, taken from the back.
     std::vector<std::size_t> surnameDeck;
+    // The given names (indices into `given`) still to be given, likewise.
+    std::vector<std::size_t> givenDeck;
 };
 
 GroupPools MakeGroup(const CategorySource& source, Gender gender, const std::string& group,
@@ -238,18 +240,23 @@ public:
     // Counts one more row for `name`; true once it has as many as the cap allows.
     bool CountReachesCap(const std::string& name) { return ++rows_[name] >= cap_; }
 
+    bool AtCap(const std::string& name) const {
+        const auto found = rows_.find(name);
+        return found != rows_.end() && found->second >= cap_;
+    }
+
 private:
     int cap_;
     std::map<std::string, int> rows_;
 };
 
-// The surnames of `quota` people, each as near its share of them as whole rows
-// allow (at most `cap` rows): a surname due 2.6 people gets 2 or 3, one due
-// 0.3 gets one in three draws. Systematic sampling over the surnames in a
+// The names of `quota` people, each as near its share of them as whole rows
+// allow (at most `cap` rows): a name due 2.6 people gets 2 or 3, one due
+// 0.3 gets one in three draws. Systematic sampling over the names in a
 // shuffled order, from one random start, then shuffled again, so that which
-// rare surnames come out, and in which order, is still chance.
-std::vector<std::size_t> SurnameDeck(const Listing& surnames, int quota, int cap, Random& random) {
-    const std::size_t n = surnames.names.size();
+// rare names come out, and in which order, is still chance.
+std::vector<std::size_t> ShareDeck(const Listing& names, int quota, int cap, Random& random) {
+    const std::size_t n = names.names.size();
     std::vector<std::size_t> order(n);
     for (std::size_t i = 0; i < n; ++i) {
         order[i] = i;
@@ -262,7 +269,7 @@ std::vector<std::size_t> SurnameDeck(const Listing& surnames, int quota, int cap
     };
     shuffle(order);
     double total = 0.0;
-    for (const double w : surnames.weights) {
+    for (const double w : names.weights) {
         total += w;
     }
     std::vector<std::size_t> deck;
@@ -273,7 +280,7 @@ std::vector<std::size_t> SurnameDeck(const Listing& surnames, int quota, int cap
     double reached = 0.0;
     for (const std::size_t i : order) {
         const double due = std::min(static_cast<double>(cap),
-                                    static_cast<double>(quota) * surnames.weights[i] / total);
+                                    static_cast<double>(quota) * names.weights[i] / total);
         // The points start, start + 1, ... that fall in [reached, reached + due).
         const auto before = static_cast<long>(std::floor(reached - start));
         const auto after = static_cast<long>(std::floor(reached + due - start));
@@ -329,11 +336,18 @@ std::vector<Person> BuildGender(const CategorySource& source, Gender gender,
         }
     }
 
-    Random random(options.seed ^ Hash(source.category + "/" + genderWord));
+    const std::uint64_t stream = options.seed ^ Hash(source.category + "/" + genderWord);
+    Random deckRandom(stream);
     if (source.surnamesByShare) {
         for (auto& group : groups) {
-            group.surnameDeck = SurnameDeck(group.surnames, group.quota, surnameCap, random);
+            group.surnameDeck = ShareDeck(group.surnames, group.quota, surnameCap, deckRandom);
         }
+    }
+    // Every given name takes its share of each group's people to the row, so
+    // that the commonest names of each generation stand on their shares: a
+    // free draw of 1,000 strays by a sixth from a name due 50 rows.
+    for (auto& group : groups) {
+        group.givenDeck = ShareDeck(group.given, group.quota, givenCap, deckRandom);
     }
     std::vector<Person> people;
     std::set<std::string> taken;
@@ -344,6 +358,11 @@ std::vector<Person> BuildGender(const CategorySource& source, Gender gender,
     int owed = options.rowsPerGender;
     const long attempts = 50L * options.rowsPerGender;
     for (long attempt = 0; attempt < attempts && owed > 0; ++attempt) {
+        // Each attempt draws from a stream of its own, so that a person drawn
+        // again (a well-known name refused, a row already taken) changes that
+        // row alone, and every later row comes out as it would have: a reading
+        // of the built rows stays true once the names it found are refused.
+        Random random(SplitMix64(stream ^ static_cast<std::uint64_t>(attempt + 1)).Next());
         // The group first, by what each still owes, so that every group ends
         // with exactly its share.
         std::size_t k = 0;
@@ -373,9 +392,30 @@ std::vector<Person> BuildGender(const CategorySource& source, Gender gender,
             group.surnameDeck.pop_back();
         }
         const auto& surname = group.surnames.names[s];
+        // The given name from its deck. Where the first try fails (a
+        // well-known person's name, a row already taken), the second takes the
+        // name the deck would deal last and leaves the failed one in its place,
+        // so that each name keeps its share and no other row's draw moves;
+        // further tries, and a name the draws have brought to its cap, take
+        // the weighted draw.
+        std::optional<std::size_t> dealt;
+        if (!group.givenDeck.empty()) {
+            dealt = group.givenDeck.back();
+            group.givenDeck.pop_back();
+        }
+        const auto dealable = [&](std::size_t g) { return !givenRows.AtCap(group.given.names[g]); };
         std::optional<Person> drawn;
         for (int tries = 0; tries < 16 && !drawn; ++tries) {
-            const std::size_t g = group.givenPool.Draw(random);
+            std::size_t g = 0;
+            if (tries == 0 && dealt && dealable(*dealt)) {
+                g = *dealt;
+            } else if (tries == 1 && dealt && !group.givenDeck.empty() &&
+                       dealable(group.givenDeck.front())) {
+                g = group.givenDeck.front();
+                group.givenDeck.front() = *dealt;
+            } else {
+                g = group.givenPool.Draw(random);
+            }
             if (const auto* lists =
                     options.refusedFullNames.Holders(group.given.names[g], surname)) {
                 if (report != nullptr) {

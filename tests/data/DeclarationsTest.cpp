@@ -544,5 +544,64 @@ TEST(SurnamesByShare, EachSurnameTakesItsShareOfEachGendersPeopleToTheRow) {
     }
 }
 
+// Given names need no declaration: each takes its share of each gender's
+// people to within a row, as a declared surname does, so that the commonest
+// name of a generation stands on its share, where a free draw of 300 strays by
+// about nine from a name due 90.
+TEST(GivenNamesByShare, EachGivenNameTakesItsShareOfEachGendersPeopleToTheRow) {
+    struct Case {
+        std::string what;
+        int rows;
+        std::vector<std::pair<std::string, int>> weights; // given name, weight
+    };
+    // The tail's names start with every letter, so that the middle initials
+    // of the head's rows are many, as a real list's are.
+    std::vector<std::pair<std::string, int>> headAndTail{{"Big", 300}, {"Mid", 100}};
+    for (int i = 0; i < 120; ++i) {
+        headAndTail.push_back(
+            {std::string(1, static_cast<char>('A' + i % 26)) + "t" + Letter(i / 26) + Letter(i / 3),
+             5});
+    }
+    const std::vector<Case> cases{
+        {"a head and a tail of names due 1.5 rows each", 300, headAndTail},
+        {"weights that do not divide the rows", 7, {{"Aa", 1}, {"Bb", 1}, {"Cc", 1}}},
+    };
+    for (const auto& c : cases) {
+        std::string text = std::string(kHeader) + "\n";
+        long total = 0;
+        for (const auto& [name, weight] : c.weights) {
+            text += "given\tunisex\t" + name + "\t" + std::to_string(weight) + "\tknowledge\n";
+            total += weight;
+        }
+        // Enough surnames that distinct rows (given name, initial, surname)
+        // never hold a common given name back.
+        for (int i = 0; i < 600; ++i) {
+            text += "surname\tany\tS" + Letter(i / 26) + Letter(i % 26) + "\t\tknowledge\n";
+        }
+        std::vector<std::string> errors;
+        const auto source = ParseSource("/src/Welsh.tsv", text, errors);
+        ASSERT_TRUE(errors.empty()) << c.what << ": " << First(errors);
+        BuildOptions options;
+        options.rowsPerGender = c.rows;
+        options.capPerMille = 1000;
+        std::map<std::string, int> count;
+        for (const auto& person : BuildPeople(source, options)) {
+            ++count[person.gender + " " + person.givenName];
+        }
+        for (const std::string gender : {"male", "female"}) {
+            for (const auto& [name, weight] : c.weights) {
+                const double due = static_cast<double>(c.rows) * weight / total;
+                const int rows = count[gender + " " + name];
+                // Within a row of its due: a try made again may hand one
+                // row to the name the deck would deal last.
+                EXPECT_GE(rows, static_cast<int>(std::floor(due)) - 1)
+                    << c.what << ": " << gender << " " << name << " due " << due;
+                EXPECT_LE(rows, static_cast<int>(std::ceil(due)) + 1)
+                    << c.what << ": " << gender << " " << name << " due " << due;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace quillbrook::names_data

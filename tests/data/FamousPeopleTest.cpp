@@ -294,6 +294,53 @@ TEST(RefusedFullNames, NoPersonCarriesOneAndBothNamesStillServeOthers) {
         << "the same sources and refusals give the same people";
 }
 
+// A reading of the built rows finds the well-known names among them, and the
+// build then refuses those: the person who carried one is drawn again, and
+// every other row must stay as it was, or the reading would no longer be of
+// the rows the file holds.
+TEST(RefusedFullNames, RefusingANameChangesOnlyTheRowsThatCarriedIt) {
+    const auto source = SmallCulture();
+    BuildOptions options;
+    options.rowsPerGender = 80;
+    options.capPerMille = 1000;
+    const auto before = BuildPeople(source, options);
+    const auto key = [](const Person& person) {
+        return person.gender + "\t" + person.givenName + "\t" + person.middleInitial + "\t" +
+               person.surname;
+    };
+    // Refuse the full names of three rows spread over the draw, the first
+    // one among the first rows drawn, where every later row could move.
+    FullNames refused;
+    for (const std::size_t row : {std::size_t{3}, std::size_t{40}, std::size_t{100}}) {
+        refused.insert({before.at(row).givenName, before.at(row).surname});
+    }
+    std::multiset<std::string> kept;
+    std::size_t carried = 0;
+    for (const auto& person : before) {
+        if (refused.count({person.givenName, person.surname}) != 0) {
+            ++carried;
+        } else {
+            kept.insert(key(person));
+        }
+    }
+    options.refusedFullNames = refused;
+    const auto after = BuildPeople(source, options);
+    ASSERT_EQ(after.size(), before.size());
+    for (const auto& person : after) {
+        EXPECT_EQ(refused.count({person.givenName, person.surname}), 0u)
+            << person.givenName << " " << person.surname;
+        const auto found = kept.find(key(person));
+        if (found != kept.end()) {
+            kept.erase(found);
+        }
+    }
+    // A person drawn again may take the given name the last row would have
+    // had, or the very row a later draw would have made, which is then drawn
+    // again in its turn; so each refused row may move two others, never the
+    // draws after it wholesale.
+    EXPECT_LE(kept.size(), 2 * carried) << "rows that carried no refused name changed";
+}
+
 TEST(RefusedFullNames, TheToolReadsTheFamousFolderAndFailsOnAFaultyList) {
     TempDir dir;
     std::string names = "# fixture\n" + std::string(kHeader) + "\n";
