@@ -393,11 +393,11 @@ std::vector<Person> BuildGender(const CategorySource& source, Gender gender,
         }
         const auto& surname = group.surnames.names[s];
         // The given name from its deck. Where the first try fails (a
-        // well-known person's name, a row already taken), the second takes the
-        // name the deck would deal last and leaves the failed one in its place,
-        // so that each name keeps its share and no other row's draw moves;
-        // further tries, and a name the draws have brought to its cap, take
-        // the weighted draw.
+        // well-known person's name, a row already taken), the second takes
+        // another name from the end the deck deals last, and the failed one
+        // goes to that end, so that each name keeps its share and the names
+        // the next rows are dealt stay as they were; further tries, and a
+        // name the draws have brought to its cap, take the weighted draw.
         std::optional<std::size_t> dealt;
         if (!group.givenDeck.empty()) {
             dealt = group.givenDeck.back();
@@ -409,10 +409,16 @@ std::vector<Person> BuildGender(const CategorySource& source, Gender gender,
             std::size_t g = 0;
             if (tries == 0 && dealt && dealable(*dealt)) {
                 g = *dealt;
-            } else if (tries == 1 && dealt && !group.givenDeck.empty() &&
-                       dealable(group.givenDeck.front())) {
-                g = group.givenDeck.front();
-                group.givenDeck.front() = *dealt;
+            } else if (const auto other =
+                           tries == 1 && dealt
+                               ? std::find_if(
+                                     group.givenDeck.begin(), group.givenDeck.end(),
+                                     [&](std::size_t i) { return i != *dealt && dealable(i); })
+                               : group.givenDeck.end();
+                       other != group.givenDeck.end()) {
+                g = *other;
+                group.givenDeck.erase(other);
+                group.givenDeck.insert(group.givenDeck.begin(), *dealt);
             } else {
                 g = group.givenPool.Draw(random);
             }
