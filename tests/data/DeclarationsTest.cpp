@@ -343,7 +343,9 @@ TEST(MiddleListInitials, TheInitialComesFromTheMiddleListAloneAndFailsWithoutOne
         const auto source = ParseSource(kPath, text, errors);
         ASSERT_TRUE(errors.empty()) << c.what << ": " << First(errors);
         BuildOptions options;
-        options.rowsPerGender = 200;
+        // Enough people that a middle name among forty in a band shows up
+        // in the default's draw, whatever the seed makes of it.
+        options.rowsPerGender = 600;
         options.capPerMille = 1000;
         if (!c.error.empty()) {
             try {

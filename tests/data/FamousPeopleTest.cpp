@@ -738,6 +738,8 @@ TEST_F(RepositoryOutsideLists, NoRowCarriesANameTheReviewFoundFamousOrWrong) {
         {"Hungarian", "Sándor", "Fazekas", ""},     {"Russian", "Mikhail", "Osokin", ""},
         {"Norwegian", "Hans", "Dahl", ""},          {"French", "Jacques", "Simonet", ""},
         {"Hispanic", "Fernando", "Sanz", ""},       {"Italian", "", "De Angelo", ""},
+        {"Hungarian", "László", "Bódi", ""},        {"American", "Elizabeth", "Cochran", ""},
+        {"Welsh", "Catherine", "Jones", ""},
     };
     // Each famous one is listed, so that it stays out whatever the draws.
     RefusedNames refused;
