@@ -483,6 +483,26 @@ TEST(SurnameCap, ACommonSurnameKeepsItsShareWhereItsRowsOftenClash) {
     }
 }
 
+// The people each gender's rows give a name of one kind (given name or
+// surname), keyed "gender name", built from a Welsh file of `text`; false
+// where the text does not parse.
+bool CountRowsByName(const std::string& text, int rows, std::string Person::*kind,
+                     std::map<std::string, int>& count) {
+    std::vector<std::string> errors;
+    const auto source = ParseSource("/src/Welsh.tsv", text, errors);
+    if (!errors.empty()) {
+        ADD_FAILURE() << First(errors);
+        return false;
+    }
+    BuildOptions options;
+    options.rowsPerGender = rows;
+    options.capPerMille = 1000;
+    for (const auto& person : BuildPeople(source, options)) {
+        ++count[person.gender + " " + person.*kind];
+    }
+    return true;
+}
+
 // With "surnames<TAB>by-share" each surname takes its share of each gender's
 // people to the row: one due 90.0 people gets 90, one due 1.5 gets 1 or 2,
 // where a free draw of 300 strays by about ten from 90.
@@ -523,16 +543,8 @@ TEST(SurnamesByShare, EachSurnameTakesItsShareOfEachGendersPeopleToTheRow) {
             text += "surname\tany\t" + name + "\t" + std::to_string(weight) + "\tknowledge\n";
             total += weight;
         }
-        std::vector<std::string> errors;
-        const auto source = ParseSource("/src/Welsh.tsv", text, errors);
-        ASSERT_TRUE(errors.empty()) << c.what << ": " << First(errors);
-        BuildOptions options;
-        options.rowsPerGender = c.rows;
-        options.capPerMille = 1000;
         std::map<std::string, int> count;
-        for (const auto& person : BuildPeople(source, options)) {
-            ++count[person.gender + " " + person.surname];
-        }
+        ASSERT_TRUE(CountRowsByName(text, c.rows, &Person::surname, count)) << c.what;
         for (const std::string gender : {"male", "female"}) {
             for (const auto& [name, weight] : c.weights) {
                 const double due = static_cast<double>(c.rows) * weight / total;
@@ -580,16 +592,8 @@ TEST(GivenNamesByShare, EachGivenNameTakesItsShareOfEachGendersPeopleToTheRow) {
         for (int i = 0; i < 600; ++i) {
             text += "surname\tany\tS" + Letter(i / 26) + Letter(i % 26) + "\t\tknowledge\n";
         }
-        std::vector<std::string> errors;
-        const auto source = ParseSource("/src/Welsh.tsv", text, errors);
-        ASSERT_TRUE(errors.empty()) << c.what << ": " << First(errors);
-        BuildOptions options;
-        options.rowsPerGender = c.rows;
-        options.capPerMille = 1000;
         std::map<std::string, int> count;
-        for (const auto& person : BuildPeople(source, options)) {
-            ++count[person.gender + " " + person.givenName];
-        }
+        ASSERT_TRUE(CountRowsByName(text, c.rows, &Person::givenName, count)) << c.what;
         for (const std::string gender : {"male", "female"}) {
             for (const auto& [name, weight] : c.weights) {
                 const double due = static_cast<double>(c.rows) * weight / total;
